@@ -1,0 +1,82 @@
+#include <algorithm>
+#include <cstdint>
+
+#include "combat/Combat.h"
+#include "shell/LogTexts.h"
+#include "world/Numbers.h"
+
+namespace virmal {
+
+using namespace texts;
+
+void WriteSiegeHeader(World& world, EventLog& log, int32_t i, int32_t j) {
+  const Pohod& campaign = world.Pohody[i][j];
+  const Gostvo& attacker = world.Gos[i][j];
+  const Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
+  log.Put(kBattleOpen.View()).Put(attacker.Name).Put(kAttacked.View()).Put(target.Name).Put(kSiegeHolds.View());
+  log.EndLine();
+  log.Put(kStrengthOf.View()).Put(attacker.Name).Put(kDash.View()).Put(campaign.Troops).EndLine();
+  log.Put(kStrengthOf.View()).Put(target.Name).Put(kDash.View()).Put(target.Warriors).EndLine();
+  log.Put(kFortressLevel.View()).Put(target.Fortress).EndLine();
+}
+
+void WriteKills(EventLog& log, const StateName& attacker, int32_t defendersLost, const StateName& defender,
+                int32_t attackersLost) {
+  log.Put(kKillsOpen.View()).Put(attacker).Put(kKilled.View()).Put(defendersLost).Put(kKilledTail.View()).EndLine();
+  log.Put(kKillsOpen.View()).Put(defender).Put(kKilled.View()).Put(attackersLost).Put(kKilledTail.View()).EndLine();
+}
+
+void SiegeRound(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j) {
+  Pohod& campaign = world.Pohody[i][j];
+  Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
+  const int32_t w = target.Warriors;
+  const int32_t f = target.Fortress;
+  const int32_t t = campaign.Troops;
+
+  // W * (F + 1) in 64 bits: a wrapped 32-bit product would hand the defenders a
+  // negative kill count. Past 2^31 - 1 the range stays at 2^31 - 1.
+  const int64_t range = static_cast<int64_t>(w) * (static_cast<int64_t>(f) + 1);
+  const uint32_t strikeRange = range > INT32_MAX ? static_cast<uint32_t>(INT32_MAX) : static_cast<uint32_t>(range);
+  const int32_t attackersLost = std::min(static_cast<int32_t>(rng.Random(strikeRange)), t);
+
+  const Real weight = static_cast<Real>(f) * 0.2L + 1.0L;
+  const int64_t reach = Round(static_cast<Real>(t) / weight);
+  const int32_t defendersLost = std::min(static_cast<int32_t>(rng.Random(static_cast<uint32_t>(reach))), w);
+
+  WriteKills(log, world.Gos[i][j].Name, defendersLost, target.Name, attackersLost);
+  target.Warriors = WrapSub(target.Warriors, defendersLost);
+  campaign.Troops = WrapSub(campaign.Troops, attackersLost);
+}
+
+void BesiegeCity(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j) {
+  Pohod& campaign = world.Pohody[i][j];
+  const Gostvo& attacker = world.Gos[i][j];
+  Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
+  WriteSiegeHeader(world, log, i, j);
+  for (int round = 1; round <= 20; ++round) {
+    // Failure is tested first, so an empty army never takes an empty city.
+    if (campaign.Troops <= 0) {
+      campaign.Troops = 0;
+      log.Put(kOutcomeOpen.View()).Put(attacker.Name).Put(kSiegeFailed.View()).Put(target.Name)
+          .Put(kOutcomeTail.View()).EndLine();
+      if (target.Warriors < 0) target.Warriors = 0;
+      return;
+    }
+    if (target.Warriors <= 0) {
+      log.Put(kOutcomeOpen.View()).Put(attacker.Name);
+      if (target.IsCapital) {
+        target.IsCapital = false;
+        log.Put(kTookCapital.View()).Put(target.Name).Put(" ");
+      } else {
+        log.Put(kTook.View());
+      }
+      log.Put(campaign.TargetRow).Put(" ").Put(campaign.TargetCol).Put(kOutcomeTail.View()).EndLine();
+      SeizeCity(world, i, j);
+      return;
+    }
+    SiegeRound(world, rng, log, i, j);
+  }
+  // Undecided after 20 rounds: no message; the army is lost when the campaign closes.
+}
+
+}  // namespace virmal

@@ -1,0 +1,23 @@
+#pragma once
+// The combat pass: every campaign of the tick is fought out and closed.
+#include "shell/EventLog.h"
+#include "world/Random.h"
+#include "world/World.h"
+
+namespace virmal {
+
+void ResolveCampaigns(World& world, Rng& rng, EventLog& log);
+void CloseCampaign(World& world, int32_t i, int32_t j);
+void SeizeCity(World& world, int32_t i, int32_t j);
+void OccupyAbandonedCity(World& world, EventLog& log, int32_t i, int32_t j);
+void BesiegeCity(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j);
+void FightFieldBattle(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j);
+
+// Shared by the siege and the storm that follows a won field battle.
+void WriteSiegeHeader(World& world, EventLog& log, int32_t i, int32_t j);
+void SiegeRound(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j);
+// The two kill lines of a round, attacker's kills first.
+void WriteKills(EventLog& log, const StateName& attacker, int32_t defendersLost,
+                const StateName& defender, int32_t attackersLost);
+
+}  // namespace virmal

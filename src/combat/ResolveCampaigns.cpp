@@ -1,0 +1,55 @@
+#include "combat/Combat.h"
+#include "world/Numbers.h"
+
+namespace virmal {
+
+void ResolveCampaigns(World& world, Rng& rng, EventLog& log) {
+  // Row-major, each home cell closed before the next: later campaigns see
+  // every capture made by earlier ones.
+  for (int32_t i = 1; i <= world.N; ++i) {
+    for (int32_t j = 1; j <= world.M; ++j) {
+      const Pohod& campaign = world.Pohody[i][j];
+      if (campaign.Active != 0) {
+        const Gostvo& attacker = world.Gos[i][j];
+        const Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
+        // Same name means same side: the army reinforces when the campaign closes.
+        if (!(target.Name == attacker.Name)) {
+          const Pohod& counter = world.Pohody[campaign.TargetRow][campaign.TargetCol];
+          const bool countered = counter.Active == 1 && counter.TargetRow == i && counter.TargetCol == j;
+          if (countered) {
+            FightFieldBattle(world, rng, log, i, j);
+          } else if (target.Warriors == 0) {
+            OccupyAbandonedCity(world, log, i, j);
+          } else {
+            BesiegeCity(world, rng, log, i, j);
+          }
+        }
+      }
+      CloseCampaign(world, i, j);
+    }
+  }
+}
+
+void CloseCampaign(World& world, int32_t i, int32_t j) {
+  Pohod& campaign = world.Pohody[i][j];
+  if (campaign.Active != 0) {
+    Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
+    // An army still facing another name is lost; armies never return home.
+    if (target.Name == world.Gos[i][j].Name) target.Warriors = WrapAdd(target.Warriors, campaign.Troops);
+  }
+  campaign = Pohod{};
+  world.Gos[i][j].Size = 0;
+}
+
+void SeizeCity(World& world, int32_t i, int32_t j) {
+  Pohod& campaign = world.Pohody[i][j];
+  const Gostvo& attacker = world.Gos[i][j];
+  Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
+  target.Name = attacker.Name;
+  target.CapCol = attacker.CapCol;
+  target.CapRow = attacker.CapRow;
+  target.Warriors = campaign.Troops;
+  campaign.Troops = 0;
+}
+
+}  // namespace virmal

@@ -1,0 +1,50 @@
+#include "politics/Politics.h"
+
+namespace virmal {
+namespace {
+
+constexpr int kHopLimit = 20;
+const StateName kGhost = StateName::From("GHOST");
+
+bool IsRoot(const World& world, int32_t r, int32_t c) {
+  const Gostvo& cell = world.Gos[r][c];
+  return cell.CapRow == r && cell.CapCol == c;
+}
+
+}  // namespace
+
+void ResolveAllegiances(World& world) {
+  for (int32_t i = 1; i <= world.N; ++i) {
+    for (int32_t j = 1; j <= world.M; ++j) {
+      Gostvo& cell = world.Gos[i][j];
+      int hops = 0;
+      while (!IsRoot(world, cell.CapRow, cell.CapCol) && hops != kHopLimit) {
+        // Read both coordinates before writing either: the capital may be this cell.
+        const Gostvo& capital = world.Gos[cell.CapRow][cell.CapCol];
+        const int32_t nextRow = capital.CapRow;
+        const int32_t nextCol = capital.CapCol;
+        cell.CapRow = nextRow;
+        cell.CapCol = nextCol;
+        cell.Name = world.Gos[nextRow][nextCol].Name;
+        ++hops;
+      }
+      // A chain too long or circular ends in a new state, even when the 20th hop landed on a root.
+      if (hops == kHopLimit) {
+        const int32_t gr = cell.CapRow;
+        const int32_t gc = cell.CapCol;
+        Gostvo& ghost = world.Gos[gr][gc];
+        ghost.Name = kGhost;
+        ghost.IsCapital = true;
+        ghost.CapRow = gr;
+        ghost.CapCol = gc;
+      }
+      Gostvo& root = world.Gos[cell.CapRow][cell.CapCol];
+      cell.ColorR = root.ColorR;
+      cell.ColorG = root.ColorG;
+      cell.ColorB = root.ColorB;
+      ++root.Size;
+    }
+  }
+}
+
+}  // namespace virmal

@@ -1,0 +1,144 @@
+#include "shell/Headless.h"
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <ostream>
+#include <unistd.h>
+
+#include "shell/EventLog.h"
+#include "shell/Utf8.h"
+#include "tick/RunTick.h"
+#include "world/Dump.h"
+#include "world/GenerateWorld.h"
+
+namespace virmal {
+namespace {
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void OnStopSignal(int sig) { gStopSignal = sig; }
+
+struct Summary {
+  uint64_t ticks = 0;
+  bool over = false;
+  uint32_t seed = 0;
+};
+
+void PrintSummary(std::ostream& out, const World& world, const Summary& s) {
+  int states = 0;
+  int32_t biggest = 0;
+  const Gostvo* leader = nullptr;
+  for (int32_t r = 1; r <= world.N; ++r) {
+    for (int32_t c = 1; c <= world.M; ++c) {
+      const Gostvo& g = world.Gos[r][c];
+      if (g.Size > 0) ++states;
+      if (g.IsCapital && g.Size >= biggest) {
+        biggest = g.Size;
+        leader = &g;
+      }
+    }
+  }
+  out << "ticks " << s.ticks << " over " << (s.over ? "yes" : "no") << " seed " << s.seed << " states " << states
+      << " biggest " << (leader ? Cp1251ToUtf8(leader->Name.View()) : std::string("-")) << " size " << biggest
+      << "\n";
+}
+
+}  // namespace
+
+void InstallStopHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+int StopRequested() { return gStopSignal; }
+
+int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& out, std::ostream& err) {
+  auto world = std::make_unique<World>();
+  Rng rng;
+  Summary summary;
+
+  // Everything that can be refused is checked before any file is touched.
+  if (options.load) {
+    std::string text, error;
+    uint32_t state = 0;
+    if (!ReadTextFile(*options.load, text, error)) {
+      err << "virmal: cannot read the dump " << error << "\n";
+      return 2;
+    }
+    if (!ParseDump(text, *world, state, error)) {
+      err << "virmal: bad dump " << *options.load << ", " << error << "\n";
+      return 2;
+    }
+    if ((options.rows && *options.rows != world->N) || (options.cols && *options.cols != world->M)) {
+      err << "virmal: --rows/--cols disagree with the dump " << *options.load << ", which holds " << world->N << " x "
+          << world->M << "\n";
+      return 2;
+    }
+    rng.SetState(state);
+    summary.seed = state;
+  } else {
+    world->N = *options.rows;
+    world->M = *options.cols;
+    summary.seed = options.seed ? *options.seed : ClockSeed();
+    rng.SetState(summary.seed);
+    if (!options.seed && !options.quiet) err << "virmal: seed " << summary.seed << "\n";
+  }
+  // Cell sizes as the start button computes them from the picture.
+  world->CellW = options.pictureWidth / world->M;
+  world->CellH = options.pictureHeight / world->N;
+
+  EventLog log;
+  std::string error;
+  if (!log.Open(options.log, error)) {
+    err << "virmal: cannot prepare the " << error << "\n";
+    return 1;
+  }
+  if (!options.load) GenerateWorld(*world, rng);
+
+  MapCanvas* canvas = picture ? &picture->Canvas() : nullptr;
+  const bool progress = !options.quiet && isatty(STDERR_FILENO);
+  auto lastReport = std::chrono::steady_clock::now();
+  int status = 0;
+  while (!options.ticks || summary.ticks < *options.ticks) {
+    if (StopRequested()) break;
+    const TickResult result = RunTick(*world, rng, log, canvas);
+    ++summary.ticks;
+    if (!result.LogWritten) {
+      err << "virmal: cannot write the " << log.LastError() << "; stopped after tick " << world->TicksDone << "\n";
+      status = 1;
+      break;
+    }
+    if (result.GameOver) {
+      summary.over = true;
+      break;
+    }
+    if (progress && std::chrono::steady_clock::now() - lastReport > std::chrono::milliseconds(500)) {
+      lastReport = std::chrono::steady_clock::now();
+      err << "\rtick " << world->TicksDone << std::flush;
+    }
+  }
+  if (progress) err << "\r" << std::string(24, ' ') << "\r" << std::flush;
+
+  if (!log.Close() && status == 0) {
+    err << "virmal: cannot write the " << log.LastError() << "\n";
+    status = 1;
+  }
+  // The world after the last complete tick is written even when the log failed.
+  if (options.dump && !SaveDump(*options.dump, *world, rng.State(), error)) {
+    err << "virmal: cannot write the " << error << "\n";
+    status = 1;
+  }
+  if (picture && options.png && !picture->SavePng(*options.png, error)) {
+    err << "virmal: cannot write the picture " << error << "\n";
+    status = 1;
+  }
+  PrintSummary(out, *world, summary);
+  if (status == 0 && StopRequested()) status = 128 + StopRequested();
+  return status;
+}
+
+}  // namespace virmal

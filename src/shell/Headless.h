@@ -1,0 +1,29 @@
+#pragma once
+// A run without a window: generate or load, tick, and write what was asked for.
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "shell/Options.h"
+#include "view/MapCanvas.h"
+
+namespace virmal {
+
+// A picture for --png, made by the caller (the renderer lives outside the core).
+class HeadlessPicture {
+ public:
+  virtual ~HeadlessPicture() = default;
+  virtual MapCanvas& Canvas() = 0;
+  virtual bool SavePng(const std::string& path, std::string& error) = 0;
+};
+
+// Exit status: 0 done, 1 an output could not be written, 2 bad input,
+// 128 + signal when stopped by SIGINT or SIGTERM (after a clean close).
+int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& out, std::ostream& err);
+
+// Installs the SIGINT/SIGTERM handlers that ask a run to stop between ticks.
+void InstallStopHandlers();
+// The signal that asked to stop, or 0.
+int StopRequested();
+
+}  // namespace virmal

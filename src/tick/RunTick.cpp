@@ -1,0 +1,27 @@
+#include "tick/RunTick.h"
+
+#include "combat/Combat.h"
+#include "politics/Politics.h"
+#include "tick/Economy.h"
+#include "view/View.h"
+
+namespace virmal {
+
+TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas) {
+  RunEconomy(world, rng);
+  ResolveCampaigns(world, rng, log);
+  ResolveAllegiances(world);
+  TickState tick;
+  CheckRevolts(world, rng, log);
+  DrawMap(world, tick, canvas);
+  ShowLeader(world, tick, log, canvas);
+  ++world.TicksDone;
+
+  TickResult result;
+  result.GameOver = tick.GameOver;
+  result.LeaderSize = tick.LeaderSize;
+  result.LogWritten = log.Flush();
+  return result;
+}
+
+}  // namespace virmal

@@ -1,0 +1,35 @@
+#include "shell/LogTexts.h"
+#include "view/View.h"
+
+namespace virmal {
+
+void ShowLeader(World& world, const TickState& tick, EventLog& log, MapCanvas* canvas) {
+  using namespace texts;
+  if (canvas) {
+    char status[kStatusOpen.size + StateName::kCapacity + kStatusTail.size];
+    std::size_t n = 0;
+    for (std::string_view piece : {kStatusOpen.View(), world.BiggestName.View(), kStatusTail.View()}) {
+      for (char ch : piece) status[n++] = ch;
+    }
+    canvas->ShowStatus(std::string_view(status, n));
+  }
+  if (!(world.BiggestName == world.PrevBiggestName)) {
+    log.Put(kLeaderOpen.View()).Put(world.BiggestName).Put(kLeaderBecomes.View()).Put(world.PrevBiggestName)
+        .Put(kLeaderTail.View()).EndLine();
+  }
+  world.PrevBiggestName = world.BiggestName;
+  if (canvas) {
+    for (int32_t r = 1; r <= world.N; ++r) {
+      for (int32_t c = 1; c <= world.M; ++c) {
+        const Gostvo& city = world.Gos[r][c];
+        if (city.IsCapital) {
+          canvas->DrawName((c - 1) * world.CellW + world.CellW / 4, (r - 1) * world.CellH + world.CellH / 4,
+                           city.Name);
+        }
+      }
+    }
+  }
+  (void)tick;  // the timer is stopped by the caller, after the tick, when tick.GameOver is set
+}
+
+}  // namespace virmal

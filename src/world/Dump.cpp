@@ -1,0 +1,289 @@
+#include "world/Dump.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace virmal {
+namespace {
+
+constexpr std::string_view kColumns =
+    "row,col,name,is_capital,cap_row,cap_col,fortress,warriors,gold,food,gold_rate,food_rate,color_r,color_g,"
+    "color_b,tax_rate,size";
+constexpr const char* kFieldNames[] = {"row",      "col",      "name",      "is_capital", "cap_row", "cap_col",
+                                       "fortress", "warriors", "gold",      "food",       "gold_rate",
+                                       "food_rate", "color_r", "color_g",   "color_b",    "tax_rate", "size"};
+constexpr int kFieldCount = 17;
+
+void AppendHexName(std::string& out, const StateName& name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  if (name.Empty()) {
+    out += '-';
+    return;
+  }
+  for (char ch : name.View()) {
+    const auto b = static_cast<unsigned char>(ch);
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+}
+
+template <typename T>
+void AppendNumber(std::string& out, T value) {
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, res.ptr);
+}
+
+// Parsing context: every failure names the line and what was wrong.
+struct Parser {
+  std::string& error;
+  int line = 0;
+
+  bool Fail(const std::string& what) {
+    error = "line " + std::to_string(line) + ": " + what;
+    return false;
+  }
+
+  template <typename T>
+  bool Number(std::string_view text, const char* field, T& value) {
+    if (text.empty()) return Fail(std::string("field ") + field + " is empty");
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (*first == '+') return Fail(std::string("field ") + field + " is not a decimal number: '" + std::string(text) + "'");
+    const auto res = std::from_chars(first, last, value);
+    if (res.ec == std::errc::result_out_of_range)
+      return Fail(std::string("field ") + field + " is out of range: '" + std::string(text) + "'");
+    if (res.ec != std::errc() || res.ptr != last)
+      return Fail(std::string("field ") + field + " is not a decimal number: '" + std::string(text) + "'");
+    return true;
+  }
+
+  bool Ranged(std::string_view text, const char* field, int64_t lo, int64_t hi, int32_t& value) {
+    int64_t wide = 0;
+    if (!Number(text, field, wide)) return false;
+    if (wide < lo || wide > hi) {
+      return Fail(std::string("field ") + field + " is " + std::string(text) + ", outside " + std::to_string(lo) +
+                  ".." + std::to_string(hi));
+    }
+    value = static_cast<int32_t>(wide);
+    return true;
+  }
+
+  bool Name(std::string_view text, const char* field, StateName& name) {
+    name = StateName{};
+    if (text == "-") return true;
+    if (text.empty() || text.size() % 2 != 0 || text.size() > 2 * StateName::kCapacity)
+      return Fail(std::string("field ") + field + " must be 1 to 5 bytes in hex or '-': '" + std::string(text) + "'");
+    for (std::size_t k = 0; k < text.size(); k += 2) {
+      unsigned byte = 0;
+      const auto res = std::from_chars(text.data() + k, text.data() + k + 2, byte, 16);
+      if (res.ec != std::errc() || res.ptr != text.data() + k + 2)
+        return Fail(std::string("field ") + field + " is not hex: '" + std::string(text) + "'");
+      if (byte == 0) return Fail(std::string("field ") + field + " holds a zero byte");
+      name.bytes[name.size++] = static_cast<char>(byte);
+    }
+    return true;
+  }
+};
+
+std::vector<std::string_view> Split(std::string_view text, char sep) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t pos = text.find(sep, start);
+    parts.push_back(text.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start));
+    if (pos == std::string_view::npos) return parts;
+    start = pos + 1;
+  }
+}
+
+}  // namespace
+
+std::string FormatDump(const World& world, uint32_t rngState) {
+  std::string out;
+  out.reserve(64 + 80 * static_cast<std::size_t>(world.N) * static_cast<std::size_t>(world.M));
+  out += "tick ";
+  AppendNumber(out, world.TicksDone);
+  out += " rng ";
+  AppendNumber(out, rngState);
+  out += " revolt_flag ";
+  AppendNumber(out, world.RevoltFlag);
+  out += " biggest ";
+  AppendHexName(out, world.BiggestName);
+  out += " prev_biggest ";
+  AppendHexName(out, world.PrevBiggestName);
+  out += '\n';
+  out += kColumns;
+  out += '\n';
+  for (int32_t r = 1; r <= world.N; ++r) {
+    for (int32_t c = 1; c <= world.M; ++c) {
+      const Gostvo& g = world.Gos[r][c];
+      AppendNumber(out, r);
+      out += ',';
+      AppendNumber(out, c);
+      out += ',';
+      AppendHexName(out, g.Name);
+      for (int32_t v : {static_cast<int32_t>(g.IsCapital ? 1 : 0), g.CapRow, g.CapCol, g.Fortress, g.Warriors, g.Gold,
+                        g.Food, g.GoldRate, g.FoodRate, g.ColorR, g.ColorG, g.ColorB, g.TaxRate, g.Size}) {
+        out += ',';
+        AppendNumber(out, v);
+      }
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::string& error) {
+  Parser p{error};
+  if (text.empty()) return p.Fail("the file is empty");
+  if (text.find('\0') != std::string_view::npos) {
+    p.line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(text.find('\0')), '\n'));
+    return p.Fail("a zero byte: this is not a text dump");
+  }
+  if (text.back() == '\n') text.remove_suffix(1);
+  const std::vector<std::string_view> lines = Split(text, '\n');
+
+  auto loaded = std::make_unique<World>();
+  World& w = *loaded;
+  p.line = 1;
+  const std::vector<std::string_view> head = Split(lines[0], ' ');
+  static constexpr const char* kKeys[] = {"tick", "rng", "revolt_flag", "biggest", "prev_biggest"};
+  if (head.size() != 10) return p.Fail("expected 'tick T rng S revolt_flag F biggest HEX prev_biggest HEX'");
+  for (int k = 0; k < 5; ++k) {
+    if (head[2 * k] != kKeys[k]) return p.Fail(std::string("expected '") + kKeys[k] + "' as word " + std::to_string(2 * k + 1));
+  }
+  uint64_t ticks = 0;
+  uint32_t rng = 0;
+  int32_t flag = 0;
+  if (!p.Number(head[1], "tick", ticks) || !p.Number(head[3], "rng", rng) ||
+      !p.Ranged(head[5], "revolt_flag", -1, 0, flag) || !p.Name(head[7], "biggest", w.BiggestName) ||
+      !p.Name(head[9], "prev_biggest", w.PrevBiggestName)) {
+    return false;
+  }
+  w.TicksDone = ticks;
+  w.RevoltFlag = flag;
+
+  p.line = 2;
+  if (lines.size() < 2 || lines[1] != kColumns) return p.Fail("expected the column line '" + std::string(kColumns) + "'");
+  const std::size_t cities = lines.size() - 2;
+  if (cities == 0) return p.Fail("no city lines follow");
+
+  // The width is the run of lines in row 1; the rest must follow in row-major order.
+  std::size_t width = 0;
+  while (width < cities && Split(lines[2 + width], ',')[0] == "1") ++width;
+  if (width == 0) width = 1;  // the first line is wrong; the loop below says how
+  const std::size_t height = cities / width;
+  if (width > kMaxMapSide || height > kMaxMapSide) {
+    p.line = 3;
+    return p.Fail("the map is " + std::to_string(height) + " x " + std::to_string(width) + ", larger than 200 x 200");
+  }
+  w.N = static_cast<int32_t>(height);
+  w.M = static_cast<int32_t>(width);
+  const int64_t mapSize = static_cast<int64_t>(height) * static_cast<int64_t>(width);
+
+  for (std::size_t k = 0; k < cities; ++k) {
+    p.line = static_cast<int>(k) + 3;
+    const std::vector<std::string_view> f = Split(lines[2 + k], ',');
+    if (f.size() != kFieldCount) {
+      return p.Fail("expected " + std::to_string(kFieldCount) + " comma-separated fields, found " +
+                    std::to_string(f.size()));
+    }
+    const auto expectRow = static_cast<int32_t>(k / width) + 1;
+    const auto expectCol = static_cast<int32_t>(k % width) + 1;
+    int32_t row = 0, col = 0;
+    if (!p.Number(f[0], "row", row) || !p.Number(f[1], "col", col)) return false;
+    if (k >= height * width) return p.Fail("the city lines do not fill a rectangle: an incomplete last row");
+    if (row != expectRow || col != expectCol) {
+      return p.Fail("expected city " + std::to_string(expectRow) + "," + std::to_string(expectCol) +
+                    " (row-major order), found " + std::to_string(row) + "," + std::to_string(col));
+    }
+    Gostvo g;
+    int32_t capital = 0;
+    const int64_t lo32 = INT32_MIN, hi32 = INT32_MAX;
+    if (!p.Name(f[2], kFieldNames[2], g.Name) || !p.Ranged(f[3], kFieldNames[3], 0, 1, capital) ||
+        !p.Ranged(f[4], kFieldNames[4], 1, w.N, g.CapRow) || !p.Ranged(f[5], kFieldNames[5], 1, w.M, g.CapCol) ||
+        !p.Ranged(f[6], kFieldNames[6], 0, hi32, g.Fortress) || !p.Ranged(f[7], kFieldNames[7], lo32, hi32, g.Warriors) ||
+        !p.Ranged(f[8], kFieldNames[8], lo32, hi32, g.Gold) || !p.Ranged(f[9], kFieldNames[9], lo32, hi32, g.Food) ||
+        !p.Ranged(f[10], kFieldNames[10], 1, 100, g.GoldRate) || !p.Ranged(f[11], kFieldNames[11], 1, 100, g.FoodRate) ||
+        !p.Ranged(f[12], kFieldNames[12], 0, 255, g.ColorR) || !p.Ranged(f[13], kFieldNames[13], 0, 255, g.ColorG) ||
+        !p.Ranged(f[14], kFieldNames[14], 0, 255, g.ColorB) || !p.Ranged(f[15], kFieldNames[15], 0, 100, g.TaxRate) ||
+        !p.Ranged(f[16], kFieldNames[16], 0, mapSize, g.Size)) {
+      return false;
+    }
+    g.IsCapital = capital == 1;
+    if (g.IsCapital && (g.CapRow != row || g.CapCol != col))
+      return p.Fail("field cap_row/cap_col: a capital must point at its own cell");
+    w.Gos[row][col] = g;
+  }
+  if (height * width != cities) {
+    p.line = static_cast<int>(cities) + 2;
+    return p.Fail("the city lines do not fill a rectangle: an incomplete last row");
+  }
+  w.CellW = world.CellW;
+  w.CellH = world.CellH;
+  world = w;
+  rngState = rng;
+  return true;
+}
+
+bool SaveDump(const std::string& path, const World& world, uint32_t rngState, std::string& error) {
+  const std::string text = FormatDump(world, rngState);
+  const std::string temp = path + ".tmp";
+  std::FILE* file = std::fopen(temp.c_str(), "wb");
+  if (!file) {
+    error = "dump " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const int writeErr = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    error = "dump " + path + ": " + std::strerror(written ? errno : writeErr);
+    std::remove(temp.c_str());
+    return false;
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    error = "dump " + path + ": " + std::strerror(errno);
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  text.clear();
+  char buf[65536];
+  std::size_t n = 0;
+  // A dump of 200 x 200 is under 4 MB; anything far larger is not a dump.
+  constexpr std::size_t kLimit = 64u << 20;
+  while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) {
+    text.append(buf, n);
+    if (text.size() > kLimit) {
+      std::fclose(file);
+      error = path + ": larger than 64 MiB, not a dump";
+      return false;
+    }
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    error = path + ": read error";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace virmal
