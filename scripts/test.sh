@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the sanitizer build's suite and soak,
+# a bounded fuzz run of the dump loader, then the release suite, whose ctest
+# summary ends the output.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIRMAL_SANITIZE=ON
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 1500) > build-asan/ctest.txt 2>&1 || {
+  cat build-asan/ctest.txt; echo "sanitizer suite failed"; exit 1; }
+tail -n 3 build-asan/ctest.txt
+unset ASAN_OPTIONS UBSAN_OPTIONS
+
+if [ -x scripts/fuzz.sh ]; then
+  echo "== fuzzing the dump loader (bounded)"
+  scripts/fuzz.sh 20000
+fi
+
+echo "== release build"
+scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
+cd build
+ctest --output-on-failure -j "$jobs" --timeout 1500
