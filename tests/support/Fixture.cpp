@@ -1,0 +1,101 @@
+#include "support/Fixture.h"
+
+#include <stdexcept>
+
+#include "shell/Utf8.h"
+
+namespace virmal::testing {
+
+std::unique_ptr<World> MakeWorld(int32_t n, int32_t m) {
+  auto world = std::make_unique<World>();
+  world->N = n;
+  world->M = m;
+  world->CellW = 10;
+  world->CellH = 10;
+  for (int32_t r = 1; r <= n; ++r) {
+    for (int32_t c = 1; c <= m; ++c) {
+      Gostvo& g = world->Gos[r][c];
+      g.Name = StateName::From("a" + std::to_string(r) + std::to_string(c));
+      g.IsCapital = true;
+      g.CapRow = r;
+      g.CapCol = c;
+      g.GoldRate = 1;
+      g.FoodRate = 1;
+      g.Size = 1;
+    }
+  }
+  return world;
+}
+
+std::string Cp1251(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    unsigned cp = 0;
+    int len = 0;
+    if ((b & 0xE0) == 0xC0) {
+      cp = b & 0x1F;
+      len = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      cp = b & 0x0F;
+      len = 3;
+    } else {
+      throw std::invalid_argument("unsupported UTF-8 in a test text");
+    }
+    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += len;
+    // Reverse of the table in Cp1251ToUtf8: search it.
+    bool found = false;
+    for (unsigned byte = 0x80; byte <= 0xFF && !found; ++byte) {
+      const char one = static_cast<char>(byte);
+      const std::string back = Cp1251ToUtf8(std::string_view(&one, 1));
+      std::string enc;
+      if (cp < 0x800) {
+        enc += static_cast<char>(0xC0 | (cp >> 6));
+        enc += static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        enc += static_cast<char>(0xE0 | (cp >> 12));
+        enc += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        enc += static_cast<char>(0x80 | (cp & 0x3F));
+      }
+      if (back == enc) {
+        out += one;
+        found = true;
+      }
+    }
+    if (!found) throw std::invalid_argument("character without a CP1251 byte in a test text");
+  }
+  return out;
+}
+
+StateName NameOf(std::string_view utf8) { return StateName::From(Cp1251(utf8)); }
+
+MemoryLog::MemoryLog() { log_.UseSink(std::make_unique<MemorySink>(text_), "memory"); }
+
+const std::string& MemoryLog::Text() {
+  log_.Flush();
+  return text_;
+}
+
+std::vector<std::string> MemoryLog::Lines() {
+  std::vector<std::string> lines;
+  const std::string& text = Text();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(Cp1251ToUtf8(text.substr(start)) + "<no CR LF>");
+      break;
+    }
+    lines.push_back(Cp1251ToUtf8(text.substr(start, end - start)));
+    start = end + 2;
+  }
+  return lines;
+}
+
+}  // namespace virmal::testing

@@ -1,0 +1,37 @@
+#pragma once
+// Small hand-made worlds and a log that collects its lines in memory.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/EventLog.h"
+#include "world/World.h"
+
+namespace virmal::testing {
+
+// An N x M world of one-city states named after their position ("a11", "a12", ...),
+// each its own capital with Size 1, every other field 0 except rates of 1.
+std::unique_ptr<World> MakeWorld(int32_t n, int32_t m);
+
+// UTF-8 text as CP1251 bytes, for writing expected log lines readably.
+std::string Cp1251(std::string_view utf8);
+StateName NameOf(std::string_view utf8);
+
+// An event log whose bytes land in `Text()`.
+class MemoryLog {
+ public:
+  MemoryLog();
+  EventLog& Log() { return log_; }
+  operator EventLog&() { return log_; }
+  // Everything written so far, flushed first.
+  const std::string& Text();
+  // The lines without their CR LF, as UTF-8.
+  std::vector<std::string> Lines();
+
+ private:
+  std::string text_;
+  EventLog log_;
+};
+
+}  // namespace virmal::testing
