@@ -1,0 +1,132 @@
+#include "window/Toolkit.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+
+#include "render/GlyphCache.h"
+
+namespace virmal::tk {
+namespace {
+
+// The form's own drawing surface: the text of the latest TextOut.
+class TextSurface : public QWidget {
+ public:
+  TextSurface(Form& form, const QString& text) : QWidget(&form), text_(text) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    painter.drawText(0, fontMetrics().ascent(), text_);
+  }
+
+ private:
+  const QString& text_;
+};
+
+}  // namespace
+
+void SetBounds(QWidget& control, int32_t left, int32_t top, int32_t width, int32_t height) {
+  control.setGeometry(left, top, width, height);
+}
+
+Form::Form() {
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setFont(WindowFont());
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+  setPalette(colours);
+  setAutoFillBackground(true);
+  surface_ = new TextSurface(*this, text_);
+  surface_->hide();
+}
+
+void Form::TextOut(int32_t x, int32_t y, const QString& text) {
+  text_ = text;
+  surface_->setGeometry(x, y, fontMetrics().horizontalAdvance(text), TextHeight(text));
+  surface_->show();
+  surface_->update();
+}
+
+int32_t Form::TextHeight(const QString&) const { return fontMetrics().height(); }
+
+QRect Form::LastTextRect() const { return surface_->isVisible() ? surface_->geometry() : QRect(); }
+
+void Form::closeEvent(QCloseEvent* event) {
+  if (OnClose) OnClose();
+  event->accept();
+}
+
+Image::Image(Form& form) : QWidget(&form) {
+  // The form's text goes over images.
+  form.surface_->raise();
+}
+
+void Image::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (!picture_.isNull()) painter.drawImage(rect(), picture_);
+}
+
+Label::Label(Form& form, const QString& caption) : QLabel(caption, &form) { setAutoFillBackground(true); }
+
+Edit::Edit(Form& form, const QString& text) : QLineEdit(text, &form) {}
+
+Button::Button(Form& form, const QString& caption) : QPushButton(caption, &form) {
+  QObject::connect(this, &QPushButton::clicked, [this] {
+    if (OnClick) OnClick();
+  });
+}
+
+Timer::Timer() {
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    if (OnTimer) OnTimer();
+  });
+}
+
+void Timer::SetEnabled(bool on) {
+  if (on) {
+    timer_.start();
+  } else {
+    timer_.stop();
+  }
+}
+
+int32_t ScreenHeight() { return QGuiApplication::primaryScreen()->geometry().height(); }
+
+int32_t MonitorWidth(const QWidget& window) {
+  const QScreen* screen = QGuiApplication::screenAt(window.geometry().center());
+  if (!screen) screen = window.screen();
+  return screen->geometry().width();
+}
+
+bool StrToInt(const QString& text, int32_t& value) {
+  qsizetype k = 0;
+  while (k < text.size() && (text[k] == u' ' || text[k] == u'\t')) ++k;
+  bool negative = false;
+  if (k < text.size() && (text[k] == u'+' || text[k] == u'-')) negative = text[k++] == u'-';
+  if (k == text.size()) return false;
+  int64_t magnitude = 0;
+  for (; k < text.size(); ++k) {
+    const char16_t ch = text[k].unicode();
+    if (ch < u'0' || ch > u'9') return false;
+    magnitude = magnitude * 10 + (ch - u'0');
+    if (magnitude > int64_t{INT32_MAX} + 1) return false;
+  }
+  if (!negative && magnitude > INT32_MAX) return false;
+  value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+void ShowErrorBox(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, parent ? parent->windowTitle() : QString(), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+}  // namespace virmal::tk

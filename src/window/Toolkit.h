@@ -1,0 +1,107 @@
+#pragma once
+// The little of a window toolkit that the main window uses, over Qt Widgets:
+// a borderless form with its own text surface, an image showing a picture, a
+// label, edit fields, push buttons, a timer, the screen's measures, integer
+// conversion and the standard error box. Captions and texts are Unicode here;
+// the CP1251 bytes of the simulation are decoded before they arrive.
+#include <cstdint>
+#include <functional>
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+namespace virmal::tk {
+
+class Form;
+
+// Where a control stands, in the form's pixels.
+void SetBounds(QWidget& control, int32_t left, int32_t top, int32_t width, int32_t height);
+
+// A top-level window without border or title bar, in the button-face colour and
+// the toolkit's font. TextOut writes on the form itself: over images, under
+// every other control.
+class Form : public QWidget {
+ public:
+  Form();
+  void SetCaption(const QString& caption) { setWindowTitle(caption); }
+  // Writes `text` with its top left corner at (x, y) on an opaque background of
+  // the form's colour; the text stays until the next TextOut.
+  void TextOut(int32_t x, int32_t y, const QString& text);
+  int32_t TextHeight(const QString& text) const;
+  // What TextOut wrote last, and where.
+  const QString& LastText() const { return text_; }
+  QRect LastTextRect() const;
+
+  // Called when the window is about to close, whatever closes it.
+  std::function<void()> OnClose;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  friend class Image;
+  QWidget* surface_;
+  QString text_;
+};
+
+// Shows a picture stretched to the control's size. The picture's pixels belong
+// to its owner; Invalidate shows them anew.
+class Image : public QWidget {
+ public:
+  explicit Image(Form& form);
+  void SetPicture(const QImage& picture) { picture_ = picture; }
+  void Invalidate() { update(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage picture_;
+};
+
+class Label : public QLabel {
+ public:
+  Label(Form& form, const QString& caption);
+};
+
+class Edit : public QLineEdit {
+ public:
+  Edit(Form& form, const QString& text);
+};
+
+class Button : public QPushButton {
+ public:
+  Button(Form& form, const QString& caption);
+  std::function<void()> OnClick;
+};
+
+// A repeating timer, off when made.
+class Timer {
+ public:
+  Timer();
+  void SetInterval(int32_t ms) { timer_.setInterval(ms); }
+  void SetEnabled(bool on);
+  bool Enabled() const { return timer_.isActive(); }
+  std::function<void()> OnTimer;
+
+ private:
+  QTimer timer_;
+};
+
+// The primary screen's height, and the full width of the monitor holding `window`.
+int32_t ScreenHeight();
+int32_t MonitorWidth(const QWidget& window);
+
+// Decimal digits with an optional sign after optional leading blanks, as a
+// 32-bit integer; false for anything else, out-of-range values included.
+bool StrToInt(const QString& text, int32_t& value);
+
+// The standard error box: modal, one OK button; returns when it is closed.
+void ShowErrorBox(QWidget* parent, const QString& text);
+
+}  // namespace virmal::tk

@@ -1,0 +1,45 @@
+// The program's --png hook: a headless run draws every tick on a picture as
+// the window would and writes the last one.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "window/WindowTestSupport.h"
+
+namespace {
+
+int RunShell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(HeadlessPngTest, WritesTheFinalMapAtThePictureSize) {
+  virmal::wintest::TempDir dir;
+  const std::string png = dir.File("map.png");
+  ASSERT_EQ(RunShell("cd '" + dir.Path().string() + "' && '" VIRMAL_BINARY
+                "' --headless --rows 4 --cols 5 --seed 9 --ticks 3 --quiet --picture-size 300x200 --png map.png"
+                " >out.txt 2>err.txt"),
+            0)
+      << virmal::wintest::ReadAll(dir.File("err.txt"));
+  EXPECT_EQ(virmal::wintest::ReadAll(dir.File("err.txt")), "");
+  const QImage image(QString::fromStdString(png));
+  ASSERT_EQ(image.size(), QSize(300, 200));
+  // Cells of 60 x 50 cover the whole picture; none is left white.
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 5; ++c) EXPECT_NE(image.pixel(c * 60, r * 50) & 0xFFFFFF, 0xFFFFFFu) << r << " " << c;
+  }
+}
+
+TEST(HeadlessPngTest, WithoutAPictureTheToolkitIsNeverStarted) {
+  virmal::wintest::TempDir dir;
+  // An unusable platform would stop any Qt application at once.
+  EXPECT_EQ(RunShell("cd '" + dir.Path().string() + "' && QT_QPA_PLATFORM=none-such DISPLAY= '" VIRMAL_BINARY
+                "' --headless --rows 3 --cols 3 --seed 1 --ticks 2 --quiet >/dev/null 2>&1"),
+            0);
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// The real program on a real X server: Xvfb with a 1920 x 1080 screen and no
+// window manager, so the borderless window stands exactly where it puts itself.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QImage>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "window/WindowTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool OnPath(const char* tool) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  for (std::size_t from = 0; from <= dirs.size();) {
+    const std::size_t to = std::min(dirs.find(':', from), dirs.size());
+    if (::access((dirs.substr(from, to - from) + "/" + tool).c_str(), X_OK) == 0) return true;
+    from = to + 1;
+  }
+  return false;
+}
+
+// A child process, stopped and reaped at the end.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  ~Child() { Stop(SIGKILL); }
+  // Runs `args` in `dir` with `env` added to the environment; `keepFd` stays open in the child.
+  void Start(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& dir,
+             int keepFd = -1) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(dir.c_str()) != 0) _exit(126);
+      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+      for (int fd = 3; fd < 256; ++fd) {
+        if (fd != keepFd) ::close(fd);
+      }
+      ::execvp(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  // Signals the child and waits for it; returns its wait status.
+  int Stop(int sig) {
+    if (pid_ <= 0) return status_;
+    ::kill(pid_, sig);
+    ::waitpid(pid_, &status_, 0);
+    pid_ = -1;
+    return status_;
+  }
+  // The wait status once it has ended, within `limit`.
+  bool Wait(std::chrono::milliseconds limit, int& status) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        status_ = status;
+        return true;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = 0;
+};
+
+// The output of a shell command, or "" when it fails.
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  return ::pclose(pipe) == 0 ? out : std::string();
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+int XwininfoField(const std::string& info, const char* field) {
+  const QRegularExpression re(QString::fromLatin1(field) + QStringLiteral(":\\s*(-?\\d+)"));
+  const auto match = re.match(QString::fromStdString(info));
+  return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+std::uintmax_t SizeOf(const fs::path& file) {
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  return ec ? 0 : size;
+}
+
+TEST(XvfbWindowTest, OpensAtTheTopLeftStartsOnAClickPaintsAndLogsAndStopsCleanly) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(OnPath("xdotool") && OnPath("xwininfo") && OnPath("import")) << "xdotool, x11-utils and imagemagick";
+  virmal::wintest::TempDir dir;
+
+  // Xvfb picks a free display and writes its number to the pipe.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  Child xvfb;
+  xvfb.Start({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+              "-br"},
+             {}, dir.Path(), pipeFds[1]);
+  ::close(pipeFds[1]);
+  std::string number;
+  pollfd ready{pipeFds[0], POLLIN, 0};
+  while (::poll(&ready, 1, 10000) > 0) {
+    char ch;
+    if (::read(pipeFds[0], &ch, 1) != 1 || ch == '\n') break;
+    number += ch;
+  }
+  ::close(pipeFds[0]);
+  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+  const std::string display = "DISPLAY=:" + number;
+
+  // Under the sanitizer build: the session bus library keeps a buffer to the end, which is not ours to free.
+  const fs::path suppressions = dir.Path() / "lsan.supp";
+  std::FILE* file = std::fopen(suppressions.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs("leak:libdbus-1.so\n", file);
+  std::fclose(file);
+  Child program;
+  program.Start({VIRMAL_BINARY, "--seed", "77"},
+                {display, "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + dir.Path().string(),
+                 "LSAN_OPTIONS=suppressions=" + suppressions.string()},
+                dir.Path());
+  const std::string x = display + " ";
+  std::string window;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        window = Output(x + "xdotool search --name '^Вирмал$' 2>/dev/null");
+        return !window.empty();
+      },
+      20s))
+      << "no window named Вирмал";
+  window = window.substr(0, window.find('\n'));
+  const std::string info = Output(x + "xwininfo -id " + window);
+  EXPECT_EQ(XwininfoField(info, "Absolute upper-left X"), 0);
+  EXPECT_EQ(XwininfoField(info, "Absolute upper-left Y"), 0);
+  EXPECT_EQ(XwininfoField(info, "Width"), 1920);
+  EXPECT_EQ(XwininfoField(info, "Height"), 1038);
+
+  // The start button stands where it was designed: 392, 128, 75 x 25.
+  const fs::path log = dir.Path() / "Srag.log";
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Output(x + "xdotool mousemove 429 140 click 1");
+        return WaitFor([&] { return SizeOf(log) > 0; }, 1s);
+      },
+      20s))
+      << "no tick after pressing start";
+  const std::uintmax_t early = SizeOf(log);
+  EXPECT_TRUE(WaitFor([&] { return SizeOf(log) > early; }, 20s)) << "the log does not grow";
+
+  const std::string shot = (dir.Path() / "shot.png").string();
+  ASSERT_FALSE(Output(x + "import -window root " + shot + " && echo ok").empty());
+  const QImage image(QString::fromStdString(shot));
+  ASSERT_EQ(image.size(), QSize(1920, 1080));
+  // A map of 20 x 30 cells of 64 x 50 in many colours, where the start controls stood before.
+  QList<QRgb> colours;
+  for (int r = 0; r < 20; ++r) {
+    for (int c = 0; c < 30; ++c) {
+      const QRgb pixel = image.pixel(c * 64 + 63, r * 50 + 25) & 0xFFFFFF;
+      if (!colours.contains(pixel)) colours.append(pixel);
+    }
+  }
+  EXPECT_GE(colours.size(), 10);
+  // The window ends at row 1037: the strip with the status line and the buttons, then the black root.
+  EXPECT_NE(image.pixel(10, 1037) & 0xFFFFFF, 0u);
+  EXPECT_EQ(image.pixel(10, 1038) & 0xFFFFFF, 0u);
+  EXPECT_EQ(image.pixel(1919, 1060) & 0xFFFFFF, 0u);
+  int dark = 0;
+  for (int y = 1025; y < 1038; ++y) {
+    for (int px = 1; px < 120; ++px) dark += qGray(image.pixel(px, y)) < 80 ? 1 : 0;
+  }
+  EXPECT_GT(dark, 20) << "the status line at the bottom left";
+
+  // SIGTERM closes the window with the log written out whole.
+  int status = program.Stop(SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  const std::string text = virmal::wintest::ReadAll(log.string());
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  xvfb.Stop(SIGTERM);
+}
+
+}  // namespace
