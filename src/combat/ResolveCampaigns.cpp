@@ -2,6 +2,22 @@
 #include "world/Numbers.h"
 
 namespace virmal {
+namespace {
+
+// Inlined into the pass, which closes every cell of the map: a call per cell
+// cost as much as the closing.
+inline void Close(World& world, int32_t i, int32_t j) {
+  Pohod& campaign = world.Pohody[i][j];
+  if (campaign.Active != 0) {
+    Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
+    // An army still facing another name is lost; armies never return home.
+    if (target.Name == world.Gos[i][j].Name) target.Warriors = WrapAdd(target.Warriors, campaign.Troops);
+  }
+  campaign = Pohod{};
+  world.Gos[i][j].Size = 0;
+}
+
+}  // namespace
 
 void ResolveCampaigns(World& world, Rng& rng, EventLog& log) {
   // Row-major, each home cell closed before the next: later campaigns see
@@ -25,21 +41,12 @@ void ResolveCampaigns(World& world, Rng& rng, EventLog& log) {
           }
         }
       }
-      CloseCampaign(world, i, j);
+      Close(world, i, j);
     }
   }
 }
 
-void CloseCampaign(World& world, int32_t i, int32_t j) {
-  Pohod& campaign = world.Pohody[i][j];
-  if (campaign.Active != 0) {
-    Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
-    // An army still facing another name is lost; armies never return home.
-    if (target.Name == world.Gos[i][j].Name) target.Warriors = WrapAdd(target.Warriors, campaign.Troops);
-  }
-  campaign = Pohod{};
-  world.Gos[i][j].Size = 0;
-}
+void CloseCampaign(World& world, int32_t i, int32_t j) { Close(world, i, j); }
 
 void SeizeCity(World& world, int32_t i, int32_t j) {
   Pohod& campaign = world.Pohody[i][j];

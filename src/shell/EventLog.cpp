@@ -1,5 +1,7 @@
 #include "shell/EventLog.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,8 +10,15 @@
 namespace virmal {
 namespace {
 
-// Large enough that a busy 200 x 200 tick costs only a few system calls.
-constexpr std::size_t kWriteThreshold = 1u << 20;
+// "00" to "99": the digits of a number go two at a time.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int k = 0; k < 100; ++k) {
+    pairs[2 * k] = static_cast<char>('0' + k / 10);
+    pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+  }
+  return pairs;
+}();
 
 class FileSink : public LogSink {
  public:
@@ -37,7 +46,11 @@ std::string Describe(const std::string& path, int err) {
 
 }  // namespace
 
-EventLog::EventLog() { buffer_.reserve(kWriteThreshold + 4096); }
+// A busy 200 x 200 tick fits without growing; pages that are never written
+// take no memory.
+constexpr std::size_t kFirstCapacity = std::size_t{4} << 20;
+
+EventLog::EventLog() : buffer_(new char[kFirstCapacity]), capacity_(kFirstCapacity) {}
 
 EventLog::~EventLog() { Close(); }
 
@@ -67,40 +80,52 @@ void EventLog::UseSink(std::unique_ptr<LogSink> sink, std::string name) {
   error_.clear();
 }
 
-EventLog& EventLog::Put(int64_t value) {
-  char digits[24];
-  char* end = digits + sizeof digits;
-  char* p = end;
-  // Work on the magnitude as unsigned so that the most negative value is safe.
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) *--p = '-';
-  buffer_.insert(buffer_.end(), p, end);
-  return *this;
+void EventLog::Grow(std::size_t n) {
+  const std::size_t capacity = std::max(2 * capacity_, size_ + n);
+  std::unique_ptr<char[]> bigger(new char[capacity]);
+  std::memcpy(bigger.get(), buffer_.get(), size_);
+  buffer_ = std::move(bigger);
+  capacity_ = capacity;
 }
 
-void EventLog::EndLine() {
-  buffer_.push_back('\r');
-  buffer_.push_back('\n');
-  ++lines_;
-  // Once a write has failed, wait for the next Flush rather than retry per line.
-  if (buffer_.size() >= kWriteThreshold && !failedThisRound_) WriteOut();
+EventLog& EventLog::Put(int64_t value) {
+  // Work on the magnitude as unsigned so that the most negative value is safe.
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  // The text ends at kEnd of a scratch array, last digits first; then a
+  // fixed-size copy moves it, which is two vector moves instead of a call.
+  constexpr std::size_t kMaxLength = 20;  // "-9223372036854775808"
+  constexpr std::size_t kEnd = kMaxLength;
+  char scratch[kEnd + kMaxLength] = {};
+  char* const end = scratch + kEnd;
+  char* p = end;
+  while (magnitude >= 100) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * (magnitude % 100)], 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * magnitude], 2);
+  } else {
+    *--p = static_cast<char>('0' + magnitude);
+  }
+  if (value < 0) *--p = '-';
+  std::memcpy(Reserve(kMaxLength), p, kMaxLength);
+  size_ += static_cast<std::size_t>(end - p);
+  return *this;
 }
 
 bool EventLog::WriteOut() {
   if (!sink_) {
     // A log that could not be prepared was reported when it failed; the run
     // goes on without one rather than report the same fault every tick.
-    buffer_.clear();
+    size_ = 0;
     return true;
   }
   std::size_t done = 0;
   bool ok = true;
-  while (done < buffer_.size()) {
-    const long n = sink_->Write(buffer_.data() + done, buffer_.size() - done);
+  while (done < size_) {
+    const long n = sink_->Write(buffer_.get() + done, size_ - done);
     if (n < 0) {
       error_ = Describe(path_, static_cast<int>(-n));
       ok = false;
@@ -113,14 +138,14 @@ bool EventLog::WriteOut() {
     }
     done += static_cast<std::size_t>(n);
   }
-  buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(done));
-  failedThisRound_ = !ok;
+  // What the sink refused moves to the front and goes first next time.
+  std::memmove(buffer_.get(), buffer_.get() + done, size_ - done);
+  size_ -= done;
   return ok;
 }
 
 bool EventLog::Flush() {
-  failedThisRound_ = false;
-  if (buffer_.empty()) return true;
+  if (size_ == 0) return true;
   if (WriteOut()) {
     error_.clear();
     return true;

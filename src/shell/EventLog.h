@@ -1,12 +1,14 @@
 #pragma once
 // The event log: CP1251 lines ending in CR LF, gathered in one large buffer and
-// written out in big pieces. Bytes that cannot be written stay in the buffer
-// and go first on the next attempt, so a failing disk never loses a line.
+// written out only by Flush, which the tick driver calls at the end of every
+// tick: a reader following the file sees whole ticks, and a tick costs one
+// system call or so. Bytes that cannot be written stay in the buffer and go
+// first on the next attempt, so a failing disk never loses a line.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "world/StateName.h"
 
@@ -36,31 +38,54 @@ class EventLog {
   bool IsOpen() const { return sink_ != nullptr; }
   const std::string& Path() const { return path_; }
 
+  // A busy tick appends a few hundred thousand pieces, so appending is a bounds
+  // check and a copy; the literal pieces have constant sizes, which the
+  // compiler turns into plain moves.
   EventLog& Put(std::string_view bytes) {
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
+    size_ += bytes.size();
     return *this;
   }
-  EventLog& Put(const StateName& name) { return Put(name.View()); }
+  EventLog& Put(const StateName& name) {
+    // Copies the whole fixed array, one move instead of a call for up to five
+    // bytes, and keeps only the name's own bytes.
+    std::memcpy(Reserve(StateName::kCapacity), name.bytes, StateName::kCapacity);
+    size_ += name.size;
+    return *this;
+  }
   EventLog& Put(int64_t value);
-  // Ends the line; a large buffer is written out on the way.
-  void EndLine();
+  void EndLine() {
+    std::memcpy(Reserve(2), "\r\n", 2);
+    size_ += 2;
+    ++lines_;
+  }
 
   // Writes out everything pending. False when something is left; then
   // LastError() names the file and the system's reason.
   bool Flush();
   bool Close();
   const std::string& LastError() const { return error_; }
-  std::size_t PendingBytes() const { return buffer_.size(); }
+  std::size_t PendingBytes() const { return size_; }
   std::uint64_t LinesWritten() const { return lines_; }
 
  private:
   bool WriteOut();
+  // Room for `n` more bytes at the end of the pending ones.
+  char* Reserve(std::size_t n) {
+    if (capacity_ - size_ < n) Grow(n);
+    return buffer_.get() + size_;
+  }
+  void Grow(std::size_t n);
 
-  std::vector<char> buffer_;
+  // Pending bytes are buffer_[0, size_). The buffer holds the busiest tick
+  // seen so far (about 3 MB on 200 x 200), more only while a failing sink
+  // keeps lines from leaving.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
   std::unique_ptr<LogSink> sink_;
   std::string path_;
   std::string error_;
-  bool failedThisRound_ = false;
   std::uint64_t lines_ = 0;
 };
 

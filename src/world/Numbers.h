@@ -12,7 +12,17 @@ static_assert(std::numeric_limits<Real>::digits == 64,
               "the simulation needs the 80-bit x87 extended format");
 
 // Nearest 64-bit integer, ties to even (the default rounding mode is never changed).
-inline int64_t Round(Real x) { return std::llrint(x); }
+// On x87 this is the single FISTP that libm's llrintl runs, inlined: the call
+// took a fifth of a headless run. Out of range and NaN give INT64_MIN either way.
+inline int64_t Round(Real x) {
+#if defined(__x86_64__) || defined(__i386__)
+  int64_t result;
+  __asm__("fistpll %0" : "=m"(result) : "t"(x) : "st");
+  return result;
+#else
+  return std::llrint(x);
+#endif
+}
 
 // The low 32 bits of a value, read as a signed field.
 inline int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }

@@ -21,8 +21,14 @@ struct StateName {
   std::string_view View() const { return {bytes, size}; }
   bool Empty() const { return size == 0; }
 
+  // A byte loop rather than memcmp: for at most five bytes the library call
+  // costs more than the comparison, and the combat pass compares per campaign.
   friend bool operator==(const StateName& a, const StateName& b) {
-    return a.size == b.size && std::memcmp(a.bytes, b.bytes, a.size) == 0;
+    if (a.size != b.size) return false;
+    for (int k = 0; k < a.size; ++k) {
+      if (a.bytes[k] != b.bytes[k]) return false;
+    }
+    return true;
   }
 };
 

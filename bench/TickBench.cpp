@@ -1,0 +1,115 @@
+// Headless cost of the simulation: one tick of an N x N map with the event log
+// going to a real file, and the generation of a fresh world.
+//
+// BM_Tick measures the same tick every iteration: the world is generated from a
+// fixed seed and run for kWarmUpTicks ticks, and each iteration restores that
+// snapshot (untimed) and times the next tick. Steady ticks would drift from the
+// busy opening towards the quiet end game as the benchmark runs, so their
+// average would depend on how many iterations the library chose. The tick after
+// the warm-up is the busiest of a run (about two log lines per city, most of
+// them siege rounds) and behaves alike at every map size, so time per city is
+// comparable across the sizes.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "shell/EventLog.h"
+#include "tick/RunTick.h"
+#include "world/GenerateWorld.h"
+#include "world/Random.h"
+#include "world/World.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace virmal;
+
+constexpr uint32_t kSeed = 12345;
+constexpr int kWarmUpTicks = 5;
+
+// A private directory for the log, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "virmal-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void OpenOrAbort(EventLog& log, const std::string& path) {
+  std::string error;
+  if (!log.Open(path, error)) std::abort();
+}
+
+// Time per city: seconds per iteration divided by the cities of the map.
+void ReportPerCity(benchmark::State& state, int side) {
+  state.counters["per_city"] = benchmark::Counter(static_cast<double>(side) * side,
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+
+void BM_Tick(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  TempDir dir;
+  const std::string logPath = (dir.Path() / "Srag.log").string();
+  EventLog log;
+  OpenOrAbort(log, logPath);
+
+  auto start = std::make_unique<World>();
+  start->N = side;
+  start->M = side;
+  Rng startRng(kSeed);
+  GenerateWorld(*start, startRng);
+  for (int t = 0; t < kWarmUpTicks; ++t) RunTick(*start, startRng, log, nullptr);
+
+  auto world = std::make_unique<World>();
+  uint64_t lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    *world = *start;
+    Rng rng = startRng;
+    // Reopening empties the file, so every timed tick appends to a fresh log.
+    OpenOrAbort(log, logPath);
+    const uint64_t linesBefore = log.LinesWritten();
+    state.ResumeTiming();
+
+    const TickResult result = RunTick(*world, rng, log, nullptr);
+    benchmark::DoNotOptimize(result);
+
+    state.PauseTiming();
+    if (!result.LogWritten) state.SkipWithError("the log could not be written");
+    lines = log.LinesWritten() - linesBefore;
+    state.ResumeTiming();
+  }
+  ReportPerCity(state, side);
+  state.counters["log_lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_Tick)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void BM_GenerateWorld(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  auto world = std::make_unique<World>();
+  world->N = side;
+  world->M = side;
+  for (auto _ : state) {
+    Rng rng(kSeed);
+    GenerateWorld(*world, rng);
+    benchmark::DoNotOptimize(world->Gos[side][side]);
+  }
+  ReportPerCity(state, side);
+}
+BENCHMARK(BM_GenerateWorld)->Arg(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
