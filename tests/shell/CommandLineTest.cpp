@@ -1,0 +1,455 @@
+// The program run headless, as a user or a script runs it: bad arguments and
+// bad dumps are refused before any file is touched, good runs repeat, and log
+// faults and stop signals end the run cleanly.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "shell/Utf8.h"
+#include "support/Fixture.h"
+#include "tick/RunTick.h"
+#include "world/CorruptDumps.h"
+#include "world/Dump.h"
+#include "world/GenerateWorld.h"
+
+namespace virmal {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Spit(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A working directory of its own for one run, and the run's captured output beside it.
+class Sandbox {
+ public:
+  Sandbox() {
+    static int counter = 0;
+    root_ = fs::temp_directory_path() / ("virmal-cli-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "work");
+  }
+  ~Sandbox() { fs::remove_all(root_); }
+  fs::path Work() const { return root_ / "work"; }
+  fs::path File(const std::string& name) const { return Work() / name; }
+  fs::path Out() const { return root_ / "stdout"; }
+  fs::path Err() const { return root_ / "stderr"; }
+  std::set<std::string> Listing() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Work())) names.insert(entry.path().filename().string());
+    return names;
+  }
+
+ private:
+  fs::path root_;
+};
+
+struct RunResult {
+  int exitCode = -1;  // -1 when ended by a signal
+  int signal = 0;
+  std::string out, err;
+};
+
+// Starts the program in the sandbox; `fileLimit` > 0 caps the size of every file it writes.
+pid_t Spawn(const Sandbox& box, const std::vector<std::string>& args, long fileLimit = 0) {
+  std::vector<std::string> full{VIRMAL_BINARY};
+  full.insert(full.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : full) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string work = box.Work().string(), out = box.Out().string(), err = box.Err().string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(work.c_str()) != 0) ::_exit(126);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    if (fileLimit > 0) {
+      const rlimit limit{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+RunResult Wait(const Sandbox& box, pid_t pid) {
+  RunResult result;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.out = Slurp(box.Out());
+  result.err = Slurp(box.Err());
+  return result;
+}
+
+RunResult RunVirmal(const Sandbox& box, const std::vector<std::string>& args, long fileLimit = 0) {
+  return Wait(box, Spawn(box, args, fileLimit));
+}
+
+// The same run in this process: the log's bytes and the final dump.
+struct Reference {
+  std::string log;
+  std::string dump;
+  uint64_t ticks = 0;
+};
+
+Reference Simulate(int32_t n, int32_t m, uint32_t seed, uint64_t maxTicks) {
+  auto world = std::make_unique<World>();
+  world->N = n;
+  world->M = m;
+  Rng rng(seed);
+  GenerateWorld(*world, rng);
+  testing::MemoryLog memory;
+  Reference ref;
+  while (ref.ticks < maxTicks) {
+    ++ref.ticks;
+    if (RunTick(*world, rng, memory, nullptr).GameOver) break;
+  }
+  ref.log = memory.Text();
+  ref.dump = FormatDump(*world, rng.State());
+  return ref;
+}
+
+uint64_t TicksInDump(const std::string& text) {
+  auto world = std::make_unique<World>();
+  uint32_t rng = 0;
+  std::string error;
+  EXPECT_TRUE(ParseDump(text, *world, rng, error)) << error;
+  return world->TicksDone;
+}
+
+const std::string kEarlierLog = "an earlier run\r\n";
+
+std::string GoldenStartDump() { return Slurp(fs::path(VIRMAL_GOLDEN_DIR) / "load-extremes-5" / "start.dump"); }
+
+// ---------------------------------------------------------------- bad arguments
+
+struct BadArgs {
+  const char* label;
+  std::vector<std::string> args;
+  const char* problem;  // the message must hold this
+};
+
+void PrintTo(const BadArgs& row, std::ostream* os) { *os << row.label; }
+
+class BadArguments : public ::testing::TestWithParam<BadArgs> {};
+
+TEST_P(BadArguments, ExitTwoWithOneMessageAndTouchNoFile) {
+  const BadArgs& row = GetParam();
+  Sandbox box;
+  Spit(box.File("Srag.log"), kEarlierLog);
+  const std::string dump = GoldenStartDump();
+  Spit(box.File("start.dump"), dump);
+  const std::set<std::string> before = box.Listing();
+  const RunResult result = RunVirmal(box, row.args);
+  EXPECT_EQ(result.exitCode, 2) << result.err;
+  EXPECT_TRUE(result.out.empty()) << result.out;
+  const std::vector<std::string> lines = Lines(result.err);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind("virmal: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(row.problem), std::string::npos) << lines[0];
+  int messages = 0;
+  for (const std::string& line : lines) messages += line.rfind("virmal:", 0) == 0;
+  EXPECT_EQ(messages, 1) << result.err;
+  EXPECT_EQ(box.Listing(), before);
+  EXPECT_EQ(Slurp(box.File("Srag.log")), kEarlierLog);
+  EXPECT_TRUE(Slurp(box.File("start.dump")) == dump);
+}
+
+using Args = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BadArguments,
+    ::testing::Values(
+        BadArgs{"UnknownFlag", Args{"--headless", "--rows", "3", "--cols", "3", "--bogus"}, "unknown argument '--bogus'"},
+        BadArgs{"Positional", Args{"--headless", "3", "3"}, "unknown argument '3'"},
+        BadArgs{"FlagWithEquals", Args{"--headless", "--rows=3", "--cols", "3"}, "unknown argument '--rows=3'"},
+        BadArgs{"ValueMissingAtTheEnd", Args{"--headless", "--rows", "3", "--cols"}, "--cols needs a value"},
+        BadArgs{"ValueEmpty", Args{"--headless", "--rows", "", "--cols", "3"}, "--rows needs a value"},
+        BadArgs{"FlagTakenAsValue", Args{"--headless", "--rows", "--cols", "3"}, "--rows must be an integer"},
+        BadArgs{"RowsNotANumber", Args{"--headless", "--rows", "abc", "--cols", "3"}, "--rows must be an integer"},
+        BadArgs{"RowsZero", Args{"--headless", "--rows", "0", "--cols", "3"}, "from 1 to 200"},
+        BadArgs{"Rows201", Args{"--headless", "--rows", "201", "--cols", "3"}, "from 1 to 200"},
+        BadArgs{"RowsNegative", Args{"--headless", "--rows", "-1", "--cols", "3"}, "--rows"},
+        BadArgs{"RowsWithPlus", Args{"--headless", "--rows", "+5", "--cols", "3"}, "--rows"},
+        BadArgs{"RowsTrailingLetters", Args{"--headless", "--rows", "12abc", "--cols", "3"}, "--rows"},
+        BadArgs{"RowsBeyond32Bits", Args{"--headless", "--rows", "99999999999", "--cols", "3"}, "--rows"},
+        BadArgs{"RowsLeadingBlank", Args{"--headless", "--rows", " 5", "--cols", "3"}, "--rows"},
+        BadArgs{"RowsCyrillicDigits", Args{"--headless", "--rows", "\xd0\x97", "--cols", "3"}, "--rows"},
+        BadArgs{"ColsZero", Args{"--headless", "--rows", "3", "--cols", "0"}, "--cols must be an integer from 1 to 200"},
+        BadArgs{"Cols201", Args{"--headless", "--rows", "3", "--cols", "201"}, "--cols"},
+        BadArgs{"SeedAbove32Bits", Args{"--headless", "--rows", "3", "--cols", "3", "--seed", "4294967296"},
+                "--seed must be an integer from 0 to 4294967295"},
+        BadArgs{"SeedNegative", Args{"--headless", "--rows", "3", "--cols", "3", "--seed", "-1"}, "--seed"},
+        BadArgs{"SeedNotANumber", Args{"--headless", "--rows", "3", "--cols", "3", "--seed", "x"}, "--seed"},
+        BadArgs{"TicksNegative", Args{"--headless", "--rows", "3", "--cols", "3", "--ticks", "-1"},
+                "--ticks must be a whole number"},
+        BadArgs{"TicksNotANumber", Args{"--headless", "--rows", "3", "--cols", "3", "--ticks", "ten"}, "--ticks"},
+        BadArgs{"TicksBeyond64Bits",
+                Args{"--headless", "--rows", "3", "--cols", "3", "--ticks", "18446744073709551616"}, "--ticks"},
+        BadArgs{"TicksMissing", Args{"--headless", "--rows", "3", "--cols", "3", "--ticks"}, "--ticks needs a value"},
+        BadArgs{"NoSize", Args{"--headless"}, "--headless needs --rows N and --cols M"},
+        BadArgs{"NoCols", Args{"--headless", "--rows", "3"}, "--headless needs --rows N and --cols M"},
+        BadArgs{"SizeWithoutHeadless", Args{"--rows", "3", "--cols", "3"}, "needs --headless"},
+        BadArgs{"FlagTwice", Args{"--headless", "--rows", "3", "--rows", "4", "--cols", "3"}, "--rows is given twice"},
+        BadArgs{"LogIsTheDump", Args{"--headless", "--rows", "3", "--cols", "3", "--log", "x", "--dump", "x"},
+                "different files"},
+        BadArgs{"LogIsTheLoadedDump", Args{"--headless", "--load", "start.dump", "--log", "start.dump"},
+                "different files"},
+        BadArgs{"RowsDisagreeWithTheDump", Args{"--headless", "--load", "start.dump", "--rows", "5"}, "disagree"},
+        BadArgs{"ColsDisagreeWithTheDump",
+                Args{"--headless", "--load", "start.dump", "--rows", "20", "--cols", "31", "--dump", "out.dump"},
+                "disagree"},
+        BadArgs{"SeedWithLoad", Args{"--headless", "--load", "start.dump", "--seed", "1"}, "--seed cannot be used"},
+        BadArgs{"LoadMissing", Args{"--headless", "--load", "missing.dump", "--dump", "out.dump"}, "missing.dump"},
+        BadArgs{"LoadDirectory", Args{"--headless", "--load", ".", "--dump", "out.dump"}, "cannot read the dump"},
+        BadArgs{"PictureSizeZero", Args{"--headless", "--rows", "3", "--cols", "3", "--picture-size", "0x5"},
+                "--picture-size"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------- bad dumps
+
+class BadDumpFile : public ::testing::TestWithParam<testing::CorruptDump> {};
+
+TEST_P(BadDumpFile, ExitTwoNamingLineAndFieldAndWriteNothing) {
+  const testing::CorruptDump& row = GetParam();
+  Sandbox box;
+  Spit(box.File("bad.dump"), row.text);
+  const RunResult result =
+      RunVirmal(box, {"--headless", "--load", "bad.dump", "--dump", "out.dump", "--log", "Srag.log", "--quiet"});
+  EXPECT_EQ(result.exitCode, 2) << result.err;
+  EXPECT_TRUE(result.out.empty()) << result.out;
+  const std::vector<std::string> lines = Lines(result.err);
+  ASSERT_EQ(lines.size(), 1u) << result.err;
+  EXPECT_NE(lines[0].find("bad.dump"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(row.line), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(row.field), std::string::npos) << lines[0];
+  EXPECT_EQ(box.Listing(), std::set<std::string>{"bad.dump"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadDumpFile, ::testing::ValuesIn(testing::CorruptDumps()),
+                         [](const auto& info) { return info.param.label; });
+
+// ---------------------------------------------------------------- good runs
+
+TEST(GoodRun, SummaryLineOnStdout) {
+  Sandbox box;
+  const RunResult result = RunVirmal(box, {"--headless", "--rows", "3", "--cols", "3", "--seed", "6"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // The reference run of this seed ends in tick 16 with one state, "\xd1\xe6\xb7\xce", owning all 9 cities.
+  EXPECT_EQ(result.out, "ticks 16 over yes seed 6 states 1 biggest " + Cp1251ToUtf8("\xd1\xe6\xb7\xce") + " size 9\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(GoodRun, TicksZeroWritesTheGeneratedWorldAndAnEmptyLog) {
+  Sandbox box;
+  Spit(box.File("Srag.log"), kEarlierLog);
+  const RunResult result =
+      RunVirmal(box, {"--headless", "--rows", "3", "--cols", "4", "--seed", "5", "--ticks", "0", "--dump", "out.dump"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("ticks 0 over no seed 5 states 12 biggest ", 0), 0u) << result.out;
+  EXPECT_EQ(fs::file_size(box.File("Srag.log")), 0u);
+  EXPECT_EQ(Slurp(box.File("out.dump")), Simulate(3, 4, 5, 0).dump);
+}
+
+TEST(GoodRun, OneCityMapEndsInItsFirstTick) {
+  Sandbox box;
+  const RunResult result = RunVirmal(box, {"--headless", "--rows", "1", "--cols", "1", "--seed", "0", "--dump", "out.dump"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("ticks 1 over yes seed 0 states 1 biggest ", 0), 0u) << result.out;
+  const std::string log = Slurp(box.File("Srag.log"));
+  EXPECT_EQ(Lines(log).size(), 1u);
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  EXPECT_EQ(TicksInDump(Slurp(box.File("out.dump"))), 1u);
+}
+
+TEST(GoodRun, SameSeedTwiceGivesTheSameLogAndDump) {
+  const Args args{"--headless", "--rows", "7", "--cols", "13", "--seed", "99", "--ticks", "30", "--dump", "out.dump"};
+  Sandbox first, second;
+  ASSERT_EQ(RunVirmal(first, args).exitCode, 0);
+  ASSERT_EQ(RunVirmal(second, args).exitCode, 0);
+  const std::string log = Slurp(first.File("Srag.log"));
+  const std::string dump = Slurp(first.File("out.dump"));
+  EXPECT_FALSE(log.empty());
+  EXPECT_TRUE(Slurp(second.File("Srag.log")) == log);
+  EXPECT_TRUE(Slurp(second.File("out.dump")) == dump);
+  // And the same as the passes give in this process.
+  const Reference ref = Simulate(7, 13, 99, 30);
+  EXPECT_TRUE(ref.log == log);
+  EXPECT_TRUE(ref.dump == dump);
+}
+
+TEST(GoodRun, ClockSeedIsPrintedAndRepeatsTheRun) {
+  Sandbox first;
+  const RunResult result = RunVirmal(first, {"--headless", "--rows", "3", "--cols", "3", "--ticks", "5", "--dump", "out.dump"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_EQ(result.err.rfind("virmal: seed ", 0), 0u) << result.err;
+  const std::string seed = Lines(result.err)[0].substr(13);
+  EXPECT_NE(result.out.find(" seed " + seed + " "), std::string::npos) << result.out;
+  Sandbox second;
+  ASSERT_EQ(RunVirmal(second, {"--headless", "--rows", "3", "--cols", "3", "--ticks", "5", "--dump", "out.dump", "--seed", seed})
+                .exitCode,
+            0);
+  EXPECT_EQ(Slurp(second.File("out.dump")), Slurp(first.File("out.dump")));
+  EXPECT_EQ(Slurp(second.File("Srag.log")), Slurp(first.File("Srag.log")));
+}
+
+TEST(GoodRun, LoadThenDumpGivesTheSameBytes) {
+  Sandbox box;
+  const std::string dump = GoldenStartDump();
+  Spit(box.File("start.dump"), dump);
+  const RunResult result = RunVirmal(box, {"--headless", "--load", "start.dump", "--rows", "20", "--cols", "30", "--ticks",
+                                     "0", "--dump", "out.dump", "--quiet"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("ticks 0 over no seed 143423441 ", 0), 0u) << result.out;
+  EXPECT_TRUE(Slurp(box.File("out.dump")) == dump);
+}
+
+TEST(GoodRun, HelpGoesToStdout) {
+  Sandbox box;
+  const RunResult result = RunVirmal(box, {"--help"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_NE(result.out.find("--headless"), std::string::npos);
+  EXPECT_TRUE(box.Listing().empty());
+}
+
+// ---------------------------------------------------------------- log faults
+
+TEST(LogFault, DirectoryThatDoesNotExist) {
+  Sandbox box;
+  const RunResult result =
+      RunVirmal(box, {"--headless", "--rows", "3", "--cols", "3", "--seed", "6", "--log", "nodir/Srag.log"});
+  EXPECT_EQ(result.exitCode, 1);
+  ASSERT_EQ(Lines(result.err).size(), 1u) << result.err;
+  EXPECT_NE(result.err.find("nodir/Srag.log"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(std::strerror(ENOENT)), std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(box.File("nodir")));
+}
+
+TEST(LogFault, PathIsADirectory) {
+  Sandbox box;
+  fs::create_directories(box.File("logs"));
+  const RunResult result = RunVirmal(box, {"--headless", "--rows", "3", "--cols", "3", "--seed", "6", "--log", "logs"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("logs"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(std::strerror(EISDIR)), std::string::npos) << result.err;
+}
+
+TEST(LogFault, FullDeviceStillDumpsTheLastCompleteTick) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Sandbox box;
+  const RunResult result =
+      RunVirmal(box, {"--headless", "--rows", "3", "--cols", "3", "--seed", "6", "--log", "/dev/full", "--dump", "out.dump"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("/dev/full"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(std::strerror(ENOSPC)), std::string::npos) << result.err;
+  // The first tick always logs its leader, so the first flush fails; that tick is complete.
+  const std::string dump = Slurp(box.File("out.dump"));
+  ASSERT_FALSE(dump.empty());
+  EXPECT_EQ(TicksInDump(dump), 1u);
+  EXPECT_TRUE(dump == Simulate(3, 3, 6, 1).dump);
+}
+
+TEST(LogFault, WriteFailingInTheMiddleOfARun) {
+  // A file size limit makes the log's writes fail once it has grown past it,
+  // some ticks into the run; the dump is far smaller and still fits.
+  constexpr long kLimit = 300000;
+  Sandbox box;
+  const RunResult result =
+      RunVirmal(box, {"--headless", "--rows", "20", "--cols", "30", "--seed", "777", "--dump", "out.dump"}, kLimit);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.err.find("Srag.log"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(std::strerror(EFBIG)), std::string::npos) << result.err;
+  const std::string dump = Slurp(box.File("out.dump"));
+  ASSERT_FALSE(dump.empty());
+  const uint64_t ticks = TicksInDump(dump);
+  EXPECT_GT(ticks, 1u);
+  const Reference ref = Simulate(20, 30, 777, ticks);
+  EXPECT_TRUE(dump == ref.dump) << "the dump is not the world after tick " << ticks;
+  const std::string log = Slurp(box.File("Srag.log"));
+  EXPECT_LE(log.size(), static_cast<std::size_t>(kLimit));
+  EXPECT_GT(ref.log.size(), log.size());
+  EXPECT_TRUE(ref.log.compare(0, log.size(), log) == 0) << "the log is not a prefix of the run's log";
+}
+
+// ---------------------------------------------------------------- stop signals
+
+class StopSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignal, EndsAfterAWholeTickWithACompleteLog) {
+  const int sig = GetParam();
+  Sandbox box;
+  // Far too large to end by itself in the time the test takes.
+  const pid_t pid =
+      Spawn(box, {"--headless", "--rows", "200", "--cols", "200", "--seed", "3", "--dump", "out.dump", "--quiet"});
+  ASSERT_GT(pid, 0);
+  // The stop handlers are in place before the first line is written.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  std::error_code ec;
+  while (fs::file_size(box.File("Srag.log"), ec) == 0 || ec) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      Wait(box, pid);
+      FAIL() << "the run wrote no log";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(::kill(pid, sig), 0);
+  const RunResult result = Wait(box, pid);
+  EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
+  EXPECT_EQ(result.exitCode, 128 + sig) << result.err;
+  EXPECT_EQ(result.out.rfind("ticks ", 0), 0u) << result.out;
+  const std::string log = Slurp(box.File("Srag.log"));
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  // Whole ticks: the log and the dump are exactly those of the ticks the dump counts.
+  const std::string dump = Slurp(box.File("out.dump"));
+  const uint64_t ticks = TicksInDump(dump);
+  ASSERT_GE(ticks, 1u);
+  const Reference ref = Simulate(200, 200, 3, ticks);
+  EXPECT_TRUE(ref.dump == dump) << "the dump is not the world after tick " << ticks;
+  EXPECT_TRUE(ref.log == log) << "the log holds " << log.size() << " bytes, " << ticks << " whole ticks hold "
+                              << ref.log.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "Sigint" : "Sigterm"; });
+
+}  // namespace
+}  // namespace virmal

@@ -1,0 +1,364 @@
+// The event log's bytes: CP1251 template texts, CR LF line ends, names and
+// integers as they are; its buffering; and what happens when writes fail.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "shell/EventLog.h"
+#include "shell/LogTexts.h"
+#include "support/Fixture.h"
+
+namespace virmal {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    static int counter = 0;
+    path_ = fs::temp_directory_path() /
+            ("virmal-log-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The texts as `iconv -f utf-8 -t cp1251` gives them.
+struct TextRow {
+  const char* label;
+  std::string_view bytes;
+  const char* hex;
+};
+
+const TextRow kTexts[] = {
+    {"kOccupyOpen", texts::kOccupyOpen.View(), "212121c2eee9f1eae020"},
+    {"kOccupyCapital", texts::kOccupyCapital.View(), "20ede0efe0ebe820ede020f1f2eeebe8f6f320"},
+    {"kOccupyCapitalTail", texts::kOccupyCapitalTail.View(), "20e820e7e0f5e2e0f2e8ebe820e5b820f22eea2e20eef2f2f3e4e020e2f1e520f3f8ebe820e2eee5e2e0f2fc212121"},
+    {"kOccupyCity", texts::kOccupyCity.View(), "20ede0efe0ebe820ede020e3eef0eee420"},
+    {"kOccupyCityTook", texts::kOccupyCityTook.View(), "20e820e7e0f5e2e0f2e8ebe820"},
+    {"kOccupyCityTail", texts::kOccupyCityTail.View(), "20f22eea2e20eef2f2f3e4e020e2f1e520f3f8ebe820e2eee5e2e0f2fc212121"},
+    {"kBattleOpen", texts::kBattleOpen.View(), "2d2d2d2d2d2d2d2d2d2d2dc2eee9f1eae020"},
+    {"kAttacked", texts::kAttacked.View(), "20ede0efe0ebe820ede020e3eef0eee420"},
+    {"kSiegeHolds", texts::kSiegeHolds.View(), "2c20edee20e3eef0eee420e4e5f0e6e8f220eee1eef0eeedf32d2d2d2d2d2d2d2d2d2d2d"},
+    {"kFieldBut", texts::kFieldBut.View(), "2c20edee20"},
+    {"kFieldSent", texts::kFieldSent.View(), "20e2fbf1ebe0eb20e2eee9f1eae020ede020e2f1f2f0e5f7f32d2d2d2d2d2d2d2d2d2d2d"},
+    {"kStrengthOf", texts::kStrengthOf.View(), "c2eee8edeee220f320"},
+    {"kDash", texts::kDash.View(), "202d20"},
+    {"kFortressLevel", texts::kFortressLevel.View(), "c220e3eef0eee4e520eaf0e5efeef1f2fc20f3f0eee2edff202d20"},
+    {"kKillsOpen", texts::kKillsOpen.View(), "c2eee9f1eae020"},
+    {"kKilled", texts::kKilled.View(), "20f3e1e8ebe820"},
+    {"kKilledTail", texts::kKilledTail.View(), "20f7e5ebeee2e5ea20"},
+    {"kOutcomeOpen", texts::kOutcomeOpen.View(), "2b2b2b2b2b2b2b2b2b2b2bc2eee9f1eae020"},
+    {"kOutcomeTail", texts::kOutcomeTail.View(), "202b2b2b2b2b2b2b2b2b2b2b"},
+    {"kSiegeFailed", texts::kSiegeFailed.View(), "20ede520f1eceee3ebe820f1ebeeece8f2fc20f1eeeff0eef2e8e2ebe5ede8e520e3eef0eee4e020"},
+    {"kTookCapital", texts::kTookCapital.View(), "20efeee1e5e4e8ebe820e820e2e7ffebe820f1f2eeebe8f6f320"},
+    {"kTook", texts::kTook.View(), "20efeee1e5e4e8ebe820e820e2e7ffebe820"},
+    {"kBattleLost", texts::kBattleLost.View(), "20eff0eee8e3f0e0ebe820f1f0e0e6e5ede8e520f120"},
+    {"kFallOpen", texts::kFallOpen.View(), "5f5f5f5f5f5f5f5f5f5f5fc2eee9f1eae020"},
+    {"kFallTail", texts::kFallTail.View(), "205f5f5f5f5f5f5f5f5f5f5f"},
+    {"kRevoltOpen", texts::kRevoltOpen.View(), "2a2a2a2a2a2a2a2a2a2a2a20cde5e4eee2eeebfcedfbe520e6e8f2e5ebe820"},
+    {"kRevoltFounded", texts::kRevoltFounded.View(), "20eef1edeee2e0ebe820f1e2eeb820e3eef12de2ee20"},
+    {"kRevoltCapitalAt", texts::kRevoltCapitalAt.View(), "20f1ee20f1f2eeebe8f6e5e920e220"},
+    {"kRevoltTail", texts::kRevoltTail.View(), "202a2a2a2a2a2a2a2a2a2a2a"},
+    {"kLeaderOpen", texts::kLeaderOpen.View(), "3d3d3d3d3d3d3d3d3d3d3d20"},
+    {"kLeaderBecomes", texts::kLeaderBecomes.View(), "20f1f2e0edeee2e8f2f1ff20f1e0ecfbec20e1eeebfcf8e8ec20e3eef1f3e4e0f0f1f2e2eeec2c20e2ece5f1f2ee20"},
+    {"kLeaderTail", texts::kLeaderTail.View(), "21203d3d3d3d3d3d3d3d3d3d3d"},
+    {"kStatusOpen", texts::kStatusOpen.View(), "5468652062696767657374206973203a20"},
+    {"kStatusTail", texts::kStatusTail.View(), "2020202020202020202020"},
+};
+
+TEST(LogTexts, AreTheCp1251BytesOfTheRussianTemplates) {
+  for (const TextRow& row : kTexts) EXPECT_EQ(Hex(row.bytes), row.hex) << row.label;
+}
+
+TEST(LogTexts, FixtureConversionAgreesWithIconv) {
+  // The fixtures write expected lines in UTF-8; their conversion must give the same bytes.
+  EXPECT_EQ(Hex(testing::Cp1251("=========== ")), "3d3d3d3d3d3d3d3d3d3d3d20");
+  EXPECT_EQ(Hex(testing::Cp1251("Воинов у ")), "c2eee8edeee220f320");
+  EXPECT_EQ(Hex(testing::Cp1251("её№")), "e5b8b9");
+}
+
+TEST(EventLog, LeaderLineComesOutByteForByte) {
+  testing::MemoryLog memory;
+  StateName first;
+  first.size = 4;
+  std::memcpy(first.bytes, "\xc0\xa6\xad\xbf", 4);
+  memory.Log().Put(texts::kLeaderOpen.View()).Put(first).Put(texts::kLeaderBecomes.View()).Put(StateName{});
+  memory.Log().Put(texts::kLeaderTail.View()).EndLine();
+  EXPECT_EQ(Hex(memory.Text()),
+            "3d3d3d3d3d3d3d3d3d3d3d20"
+            "c0a6adbf"
+            "20f1f2e0edeee2e8f2f1ff20f1e0ecfbec20e1eeebfcf8e8ec20e3eef1f3e4e0f0f1f2e2eeec2c20e2ece5f1f2ee20"
+            "21203d3d3d3d3d3d3d3d3d3d3d"
+            "0d0a");
+}
+
+TEST(EventLog, EveryLineEndsInCrLfAlsoTheLast) {
+  testing::MemoryLog memory;
+  memory.Log().Put("first").EndLine();
+  memory.Log().EndLine();
+  memory.Log().Put("last").EndLine();
+  EXPECT_EQ(memory.Text(), std::string("first\r\n\r\nlast\r\n"));
+  EXPECT_EQ(memory.Log().LinesWritten(), 3u);
+}
+
+TEST(EventLog, NamesAreWrittenUnchanged) {
+  // Every byte a name can hold, the signs and soft hyphen of 166..191 included, and "GHOST".
+  std::string expected;
+  testing::MemoryLog memory;
+  for (int first = 166; first <= 255; first += 4) {
+    StateName name;
+    name.size = 4;
+    for (int k = 0; k < 4; ++k) name.bytes[k] = static_cast<char>(first + k > 255 ? 166 : first + k);
+    memory.Log().Put(name).EndLine();
+    expected.append(name.View()).append("\r\n");
+  }
+  memory.Log().Put(StateName::From("GHOST")).EndLine();
+  expected += "GHOST\r\n";
+  EXPECT_EQ(Hex(memory.Text()), Hex(expected));
+}
+
+TEST(EventLog, IntegersInDecimalWithMinus) {
+  const struct {
+    int64_t value;
+    const char* text;
+  } rows[] = {{0, "0"},
+              {7, "7"},
+              {-1, "-1"},
+              {10, "10"},
+              {-10, "-10"},
+              {1234567890, "1234567890"},
+              {INT32_MAX, "2147483647"},
+              {INT32_MIN, "-2147483648"},
+              {INT64_MAX, "9223372036854775807"},
+              {INT64_MIN, "-9223372036854775808"}};
+  for (const auto& row : rows) {
+    testing::MemoryLog memory;
+    memory.Log().Put("x").Put(row.value).Put("y").EndLine();
+    EXPECT_EQ(memory.Text(), std::string("x") + row.text + "y\r\n") << row.text;
+  }
+}
+
+TEST(EventLogFile, NothingReachesTheFileBeforeFlush) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Srag.log";
+  EventLog log;
+  std::string error;
+  ASSERT_TRUE(log.Open(path.string(), error)) << error;
+  std::string expected;
+  // Half a megabyte of lines: buffered, not written per line.
+  for (int k = 0; k < 10000; ++k) {
+    log.Put(texts::kKillsOpen.View()).Put(int64_t{k}).Put(texts::kKilled.View()).Put(int64_t{-k}).EndLine();
+    expected.append(texts::kKillsOpen.View()).append(std::to_string(k)).append(texts::kKilled.View());
+    expected.append(std::to_string(-k)).append("\r\n");
+  }
+  EXPECT_EQ(fs::file_size(path), 0u);
+  ASSERT_TRUE(log.Flush()) << log.LastError();
+  EXPECT_EQ(log.PendingBytes(), 0u);
+  EXPECT_TRUE(Slurp(path) == expected);
+  log.Put("tail").EndLine();
+  EXPECT_EQ(fs::file_size(path), expected.size());
+  ASSERT_TRUE(log.Close());
+  EXPECT_TRUE(Slurp(path) == expected + "tail\r\n");
+}
+
+TEST(EventLogFile, OpenEmptiesAnEarlierLogAtOnce) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Srag.log";
+  std::ofstream(path, std::ios::binary) << "an earlier run\r\n";
+  EventLog log;
+  std::string error;
+  ASSERT_TRUE(log.Open(path.string(), error)) << error;
+  EXPECT_EQ(fs::file_size(path), 0u);
+  log.Put("new").EndLine();
+  ASSERT_TRUE(log.Close());
+  EXPECT_EQ(Slurp(path), "new\r\n");
+}
+
+TEST(EventLogFile, CloseWritesOutThePendingLines) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Srag.log";
+  {
+    EventLog log;
+    std::string error;
+    ASSERT_TRUE(log.Open(path.string(), error)) << error;
+    log.Put("closed by the destructor").EndLine();
+  }
+  EXPECT_EQ(Slurp(path), "closed by the destructor\r\n");
+}
+
+TEST(EventLogFile, OpenFailureNamesTheFileAndTheReason) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "sub");
+  const struct {
+    fs::path path;
+    int err;
+  } rows[] = {{dir.Path() / "missing" / "Srag.log", ENOENT}, {dir.Path() / "sub", EISDIR}};
+  for (const auto& row : rows) {
+    EventLog log;
+    std::string error;
+    EXPECT_FALSE(log.Open(row.path.string(), error)) << row.path;
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_NE(error.find(row.path.string()), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(row.err)), std::string::npos) << error;
+  }
+  EXPECT_FALSE(fs::exists(dir.Path() / "missing"));
+}
+
+// A sink that fails a given number of calls with a given error, then accepts
+// at most `chunk` bytes per call.
+class FlakySink : public LogSink {
+ public:
+  FlakySink(std::string& out, int failures, int err, std::size_t chunk = SIZE_MAX, std::size_t failAfter = 0)
+      : out_(out), failures_(failures), err_(err), chunk_(chunk), failAfter_(failAfter) {}
+  long Write(const char* data, std::size_t size) override {
+    ++calls;
+    // Accept `failAfter` bytes before the first failure: a write that breaks off in the middle.
+    if (failures_ > 0 && out_.size() >= failAfter_) {
+      --failures_;
+      return -err_;
+    }
+    std::size_t n = std::min(size, chunk_);
+    if (failures_ > 0) n = std::min(n, failAfter_ - out_.size());
+    out_.append(data, n);
+    return static_cast<long>(n);
+  }
+  int calls = 0;
+
+ private:
+  std::string& out_;
+  int failures_;
+  int err_;
+  std::size_t chunk_;
+  std::size_t failAfter_;
+};
+
+struct FaultRow {
+  const char* label;
+  int failures;
+  int err;
+  std::size_t chunk;
+  std::size_t failAfter;
+};
+
+// Rows print by their label in test listings.
+void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.label; }
+
+class LogFaults : public ::testing::TestWithParam<FaultRow> {};
+
+TEST_P(LogFaults, NoLineIsLostAndTheFailureIsNamed) {
+  const FaultRow& row = GetParam();
+  std::string written;
+  auto sink = std::make_unique<FlakySink>(written, row.failures, row.err, row.chunk, row.failAfter);
+  EventLog log;
+  log.UseSink(std::move(sink), "disk/Srag.log");
+  std::string expected;
+  int line = 0;
+  auto putLines = [&](int count) {
+    for (int k = 0; k < count; ++k, ++line) {
+      log.Put("line ").Put(int64_t{line}).EndLine();
+      expected += "line " + std::to_string(line) + "\r\n";
+    }
+  };
+  int failedFlushes = 0;
+  for (int tick = 0; tick < row.failures + 3; ++tick) {
+    putLines(5);
+    if (!log.Flush()) {
+      ++failedFlushes;
+      EXPECT_NE(log.LastError().find("disk/Srag.log"), std::string::npos) << log.LastError();
+      EXPECT_NE(log.LastError().find(std::strerror(row.err)), std::string::npos) << log.LastError();
+      EXPECT_GT(log.PendingBytes(), 0u);
+    }
+  }
+  EXPECT_EQ(failedFlushes, row.failures);
+  EXPECT_TRUE(log.LastError().empty()) << log.LastError();
+  EXPECT_EQ(log.PendingBytes(), 0u);
+  EXPECT_EQ(written, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LogFaults,
+                         ::testing::Values(FaultRow{"NoFault", 0, ENOSPC, SIZE_MAX, 0},
+                                           FaultRow{"FullOnce", 1, ENOSPC, SIZE_MAX, 0},
+                                           FaultRow{"IoErrorThrice", 3, EIO, SIZE_MAX, 0},
+                                           FaultRow{"ShortWrites", 0, EIO, 7, 0},
+                                           FaultRow{"BreaksOffMidLine", 2, ENOSPC, SIZE_MAX, 13},
+                                           FaultRow{"ShortWritesThenFull", 2, EFBIG, 5, 31}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(LogFaults, CloseReportsWhatCouldNotBeWritten) {
+  std::string written;
+  EventLog log;
+  log.UseSink(std::make_unique<FlakySink>(written, 1, ENOSPC), "Srag.log");
+  log.Put("lost at close").EndLine();
+  EXPECT_FALSE(log.Close());
+  EXPECT_NE(log.LastError().find(std::strerror(ENOSPC)), std::string::npos) << log.LastError();
+}
+
+TEST(LogFaults, SinkThatWritesNothingIsAFailure) {
+  class StuckSink : public LogSink {
+   public:
+    long Write(const char*, std::size_t) override { return 0; }
+  };
+  EventLog log;
+  log.UseSink(std::make_unique<StuckSink>(), "stuck.log");
+  log.Put("x").EndLine();
+  EXPECT_FALSE(log.Flush());
+  EXPECT_NE(log.LastError().find("stuck.log"), std::string::npos) << log.LastError();
+  EXPECT_EQ(log.PendingBytes(), 3u);
+}
+
+TEST(LogFaults, LargeBufferFailingOnceKeepsEverything) {
+  // More than a busy tick's worth of lines while the disk is full: written
+  // out in big pieces, retried at the next flush rather than on every line.
+  std::string written;
+  auto sink = std::make_unique<FlakySink>(written, 1, ENOSPC);
+  FlakySink* raw = sink.get();
+  EventLog log;
+  log.UseSink(std::move(sink), "Srag.log");
+  std::string expected;
+  for (int k = 0; k < 60000; ++k) {
+    log.Put(texts::kStrengthOf.View()).Put(int64_t{k}).EndLine();
+    expected.append(texts::kStrengthOf.View()).append(std::to_string(k)).append("\r\n");
+  }
+  const bool first = log.Flush();
+  const bool second = first || log.Flush();
+  EXPECT_TRUE(second) << log.LastError();
+  EXPECT_TRUE(written == expected) << written.size() << " of " << expected.size() << " bytes";
+  EXPECT_LT(raw->calls, 10);
+}
+
+}  // namespace
+}  // namespace virmal
