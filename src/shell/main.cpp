@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     virmal::Options options;
     std::string error;
     if (!virmal::ParseOptions(args, options, error)) {
-      std::cerr << "virmal: " << error << "\n" << virmal::UsageText();
+      // One line that names the problem; --help shows the usage.
+      std::cerr << "virmal: " << error << " (see virmal --help)\n";
       return 2;
     }
     if (options.help) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -41,10 +42,27 @@ void AppendNumber(std::string& out, T value) {
   out.append(buf, res.ptr);
 }
 
+// The offending text as it may be shown on one line: other bytes as \xNN.
+std::string Quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "'";
+  for (char ch : text.substr(0, 40)) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b < 0x7f) {
+      out += ch;
+    } else {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out + (text.size() > 40 ? "...'" : "'");
+}
+
 // Parsing context: every failure names the line and what was wrong.
 struct Parser {
   std::string& error;
-  int line = 0;
+  int line = 1;
 
   bool Fail(const std::string& what) {
     error = "line " + std::to_string(line) + ": " + what;
@@ -56,12 +74,12 @@ struct Parser {
     if (text.empty()) return Fail(std::string("field ") + field + " is empty");
     const char* first = text.data();
     const char* last = text.data() + text.size();
-    if (*first == '+') return Fail(std::string("field ") + field + " is not a decimal number: '" + std::string(text) + "'");
+    if (*first == '+') return Fail(std::string("field ") + field + " is not a decimal number: " + Quoted(text));
     const auto res = std::from_chars(first, last, value);
     if (res.ec == std::errc::result_out_of_range)
-      return Fail(std::string("field ") + field + " is out of range: '" + std::string(text) + "'");
+      return Fail(std::string("field ") + field + " is out of range: " + Quoted(text));
     if (res.ec != std::errc() || res.ptr != last)
-      return Fail(std::string("field ") + field + " is not a decimal number: '" + std::string(text) + "'");
+      return Fail(std::string("field ") + field + " is not a decimal number: " + Quoted(text));
     return true;
   }
 
@@ -69,7 +87,7 @@ struct Parser {
     int64_t wide = 0;
     if (!Number(text, field, wide)) return false;
     if (wide < lo || wide > hi) {
-      return Fail(std::string("field ") + field + " is " + std::string(text) + ", outside " + std::to_string(lo) +
+      return Fail(std::string("field ") + field + " is " + Quoted(text) + ", outside " + std::to_string(lo) +
                   ".." + std::to_string(hi));
     }
     value = static_cast<int32_t>(wide);
@@ -80,12 +98,12 @@ struct Parser {
     name = StateName{};
     if (text == "-") return true;
     if (text.empty() || text.size() % 2 != 0 || text.size() > 2 * StateName::kCapacity)
-      return Fail(std::string("field ") + field + " must be 1 to 5 bytes in hex or '-': '" + std::string(text) + "'");
+      return Fail(std::string("field ") + field + " must be 1 to 5 bytes in hex or '-': " + Quoted(text));
     for (std::size_t k = 0; k < text.size(); k += 2) {
       unsigned byte = 0;
       const auto res = std::from_chars(text.data() + k, text.data() + k + 2, byte, 16);
       if (res.ec != std::errc() || res.ptr != text.data() + k + 2)
-        return Fail(std::string("field ") + field + " is not hex: '" + std::string(text) + "'");
+        return Fail(std::string("field ") + field + " is not hex: " + Quoted(text));
       if (byte == 0) return Fail(std::string("field ") + field + " holds a zero byte");
       name.bytes[name.size++] = static_cast<char>(byte);
     }
@@ -236,7 +254,10 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
 
 bool SaveDump(const std::string& path, const World& world, uint32_t rngState, std::string& error) {
   const std::string text = FormatDump(world, rngState);
-  const std::string temp = path + ".tmp";
+  // A symlink, pipe or device is written through, never replaced by a new file.
+  struct stat info {};
+  const bool direct = ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+  const std::string temp = direct ? path : path + ".tmp";
   std::FILE* file = std::fopen(temp.c_str(), "wb");
   if (!file) {
     error = "dump " + path + ": " + std::strerror(errno);
@@ -247,10 +268,10 @@ bool SaveDump(const std::string& path, const World& world, uint32_t rngState, st
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
     error = "dump " + path + ": " + std::strerror(written ? errno : writeErr);
-    std::remove(temp.c_str());
+    if (!direct) std::remove(temp.c_str());
     return false;
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!direct && std::rename(temp.c_str(), path.c_str()) != 0) {
     error = "dump " + path + ": " + std::strerror(errno);
     std::remove(temp.c_str());
     return false;

@@ -184,9 +184,7 @@ TEST_P(BadArguments, ExitTwoWithOneMessageAndTouchNoFile) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].rfind("virmal: ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find(row.problem), std::string::npos) << lines[0];
-  int messages = 0;
-  for (const std::string& line : lines) messages += line.rfind("virmal:", 0) == 0;
-  EXPECT_EQ(messages, 1) << result.err;
+  EXPECT_EQ(lines.size(), 1u) << result.err;
   EXPECT_EQ(box.Listing(), before);
   EXPECT_EQ(Slurp(box.File("Srag.log")), kEarlierLog);
   EXPECT_TRUE(Slurp(box.File("start.dump")) == dump);

@@ -118,7 +118,7 @@ inline std::vector<CorruptDump> CorruptDumps() {
   using namespace corrupt;
   const std::string good = kGoodDump;
   return {
-      {"Empty", "", "", "empty"},
+      {"Empty", "", "line 1:", "empty"},
       {"BinaryWithZeroBytes", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0", 12), "line 1:", "zero byte"},
       {"BinaryWithoutZeroBytes", "\xff\xfe\x80\x81\x90garbage\x01\x02", "line 1:", "tick"},
       {"TruncatedMidLine", good.substr(0, good.find("2,1,c0c1") + 8), "line 6:", "17"},

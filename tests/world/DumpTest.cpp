@@ -192,6 +192,18 @@ TEST_F(DumpFiles, SaveWritesTheTextAndLeavesNoTemporary) {
   EXPECT_EQ(files, 1);
 }
 
+TEST_F(DumpFiles, SaveWritesThroughASymlinkInsteadOfReplacingIt) {
+  auto world = testing::MakeWorld(1, 2);
+  const fs::path real = dir_ / "real.dump";
+  const fs::path link = dir_ / "link.dump";
+  std::ofstream(real) << "old";
+  fs::create_symlink(real, link);
+  std::string error;
+  ASSERT_TRUE(SaveDump(link.string(), *world, 9, error)) << error;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Slurp(real), FormatDump(*world, 9));
+}
+
 TEST_F(DumpFiles, SaveAndReadFailuresNameTheFileAndTheReason) {
   auto world = testing::MakeWorld(1, 1);
   const std::string missing = (dir_ / "no" / "such" / "world.dump").string();
