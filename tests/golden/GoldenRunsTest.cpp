@@ -8,17 +8,13 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include "support/Fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using virmal::testing::Slurp;
 
 class GoldenRun : public ::testing::TestWithParam<std::string> {};
 

@@ -5,20 +5,12 @@
 #include <string>
 
 #include "shell/Utf8.h"
+#include "support/Fixture.h"
 
 namespace virmal {
 namespace {
 
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
-}
+using testing::Hex;
 
 struct ByteRow {
   unsigned byte;

@@ -4,17 +4,10 @@
 #include <vector>
 
 #include "shell/LogTexts.h"
+#include "support/Fixture.h"
 
 namespace virmal::testing {
 namespace {
-
-bool IsBlank(const Gostvo& g) {
-  return g.Name.Empty() && !g.IsCapital && g.CapCol == 0 && g.CapRow == 0 && g.Fortress == 0 && g.Warriors == 0 &&
-         g.Gold == 0 && g.Food == 0 && g.GoldRate == 0 && g.FoodRate == 0 && g.ColorR == 0 && g.ColorG == 0 &&
-         g.ColorB == 0 && g.TaxRate == 0 && g.Size == 0;
-}
-
-bool IsBlank(const Pohod& p) { return p.Active == 0 && p.TargetRow == 0 && p.TargetCol == 0 && p.Troops == 0; }
 
 bool OnMap(const World& world, int32_t r, int32_t c) { return r >= 1 && r <= world.N && c >= 1 && c <= world.M; }
 

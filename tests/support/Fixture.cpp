@@ -1,5 +1,7 @@
 #include "support/Fixture.h"
 
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "shell/Utf8.h"
@@ -74,6 +76,32 @@ std::string Cp1251(std::string_view utf8) {
 }
 
 StateName NameOf(std::string_view utf8) { return StateName::From(Cp1251(utf8)); }
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+bool IsBlank(const Gostvo& g) {
+  return g.Name.Empty() && !g.IsCapital && g.CapCol == 0 && g.CapRow == 0 && g.Fortress == 0 && g.Warriors == 0 &&
+         g.Gold == 0 && g.Food == 0 && g.GoldRate == 0 && g.FoodRate == 0 && g.ColorR == 0 && g.ColorG == 0 &&
+         g.ColorB == 0 && g.TaxRate == 0 && g.Size == 0;
+}
+
+bool IsBlank(const Pohod& p) { return p.Active == 0 && p.TargetRow == 0 && p.TargetCol == 0 && p.Troops == 0; }
 
 MemoryLog::MemoryLog() { log_.UseSink(std::make_unique<MemorySink>(text_), "memory"); }
 

@@ -18,6 +18,14 @@ std::unique_ptr<World> MakeWorld(int32_t n, int32_t m);
 std::string Cp1251(std::string_view utf8);
 StateName NameOf(std::string_view utf8);
 
+// A whole file's bytes ("" when it cannot be read).
+std::string Slurp(const std::string& path);
+// Bytes as lowercase hex, two digits a byte.
+std::string Hex(std::string_view bytes);
+// Records as they are before generation: every number 0, every name empty.
+bool IsBlank(const Gostvo& city);
+bool IsBlank(const Pohod& campaign);
+
 // An event log whose bytes land in `Text()`.
 class MemoryLog {
  public:

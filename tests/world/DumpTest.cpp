@@ -17,14 +17,9 @@
 namespace virmal {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::Slurp;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+namespace fs = std::filesystem;
 
 class GoldenDump : public ::testing::TestWithParam<std::string> {};
 

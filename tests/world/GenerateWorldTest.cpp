@@ -6,17 +6,12 @@
 
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
+#include "support/Fixture.h"
 
 namespace virmal {
 namespace {
 
-bool IsBlank(const Gostvo& g) {
-  return g.Name.Empty() && !g.IsCapital && g.CapCol == 0 && g.CapRow == 0 && g.Fortress == 0 && g.Warriors == 0 &&
-         g.Gold == 0 && g.Food == 0 && g.GoldRate == 0 && g.FoodRate == 0 && g.ColorR == 0 && g.ColorG == 0 &&
-         g.ColorB == 0 && g.TaxRate == 0 && g.Size == 0;
-}
-
-bool IsBlank(const Pohod& p) { return p.Active == 0 && p.TargetRow == 0 && p.TargetCol == 0 && p.Troops == 0; }
+using testing::IsBlank;
 
 std::unique_ptr<World> Blank(int32_t n, int32_t m) {
   auto world = std::make_unique<World>();
