@@ -52,29 +52,29 @@ uint64_t Count(std::string_view bytes, std::string_view what) {
 
 }  // namespace
 
-RunReport RunChecked(const RunSpec& spec) {
+RunReport RunChecked(const RunPlan& plan) {
   RunReport report;
   auto world = std::make_unique<World>();
-  world->N = spec.n;
-  world->M = spec.m;
+  world->N = plan.n;
+  world->M = plan.m;
   world->CellW = 10;
   world->CellH = 10;
-  Rng rng(spec.seed);
+  Rng rng(plan.seed);
   GenerateWorld(*world, rng);
   RunLog log;
 
-  const std::size_t cells = static_cast<std::size_t>(spec.n) * static_cast<std::size_t>(spec.m);
+  const std::size_t cells = static_cast<std::size_t>(plan.n) * static_cast<std::size_t>(plan.m);
   std::vector<int32_t> gold(cells), food(cells);
-  auto index = [&](int32_t r, int32_t c) { return static_cast<std::size_t>(r - 1) * spec.m + (c - 1); };
-  for (int32_t r = 1; r <= spec.n; ++r) {
-    for (int32_t c = 1; c <= spec.m; ++c) {
+  auto index = [&](int32_t r, int32_t c) { return static_cast<std::size_t>(r - 1) * plan.m + (c - 1); };
+  for (int32_t r = 1; r <= plan.n; ++r) {
+    for (int32_t c = 1; c <= plan.m; ++c) {
       gold[index(r, c)] = world->Gos[r][c].Gold;
       food[index(r, c)] = world->Gos[r][c].Food;
     }
   }
   const StateName ghost = StateName::From("GHOST");
 
-  while (report.ticks < spec.tickLimit) {
+  while (report.ticks < plan.tickLimit) {
     log.bytes.clear();
     const TickResult result = RunTick(*world, rng, log.log, nullptr);
     ++report.ticks;
@@ -86,7 +86,7 @@ RunReport RunChecked(const RunSpec& spec) {
     InvariantOptions options;
     options.revolt = FindRevolt(log.bytes);
     // The whole blank grid now and then; the ring around the map every tick.
-    options.wholeOutside = result.GameOver || report.ticks % 256 == 1 || report.ticks == spec.tickLimit;
+    options.wholeOutside = result.GameOver || report.ticks % 256 == 1 || report.ticks == plan.tickLimit;
     if (std::string e = CheckInvariants(*world, options); !e.empty()) {
       report.failure = "after tick " + std::to_string(report.ticks) + ": " + e;
       return report;
@@ -94,8 +94,8 @@ RunReport RunChecked(const RunSpec& spec) {
 
     bool ownsAll = false;
     bool hasGhost = false;
-    for (int32_t r = 1; r <= spec.n; ++r) {
-      for (int32_t c = 1; c <= spec.m; ++c) {
+    for (int32_t r = 1; r <= plan.n; ++r) {
+      for (int32_t c = 1; c <= plan.m; ++c) {
         const Gostvo& g = world->Gos[r][c];
         if (static_cast<int64_t>(g.Size) == static_cast<int64_t>(cells)) ownsAll = true;
         if (g.IsCapital && g.Name == ghost) hasGhost = true;

@@ -6,7 +6,7 @@
 
 namespace virmal::testing {
 
-struct RunSpec {
+struct RunPlan {
   int32_t n = 1;
   int32_t m = 1;
   uint32_t seed = 0;
@@ -31,6 +31,6 @@ struct RunReport {
   uint64_t ghosts = 0;  // ticks after which some capital is named GHOST
 };
 
-RunReport RunChecked(const RunSpec& spec);
+RunReport RunChecked(const RunPlan& plan);
 
 }  // namespace virmal::testing
