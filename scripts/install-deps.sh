@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick
   fonts-dejavu-core fonts-liberation
-  hyperfine time
+  hyperfine time jq
 )
 missing=()
 for p in "${packages[@]}"; do
