@@ -147,6 +147,11 @@ void TFmMain::Timer1Timer() {
   // The error box's own event loop keeps delivering timer events: never start a tick inside another or under a box.
   if (Busy() || world_->N == 0) return;
   ticking_ = true;
+  // Cleared however the tick ends, so that an error box for a failed tick does not stop the run for good.
+  struct TickDone {
+    bool& flag;
+    ~TickDone() { flag = false; }
+  } done{ticking_};
   const TickResult result = RunTick(*world_, rng_, log_, picture_.get());
   ImScene->Invalidate();
   if (result.GameOver) Timer1.SetEnabled(false);
@@ -160,7 +165,6 @@ void TFmMain::Timer1Timer() {
               (result.GameOver ? QString()
                                  : QStringLiteral(" The run is paused; press \"%1\" to try again.").arg(kContinue)));
   }
-  ticking_ = false;
 }
 
 void TFmMain::CloseLog() {

@@ -11,6 +11,25 @@
 namespace virmal::tk {
 namespace {
 
+// As with the toolkit the window was designed for, an error that escapes a
+// handler abandons it and shows the standard error box; it never reaches Qt's
+// event loop, which cannot carry exceptions.
+// `beforeBox` runs first when the handler fails.
+void RunHandler(QWidget* owner, const std::function<void()>& handler, const std::function<void()>& beforeBox = {}) {
+  if (!handler) return;
+  QString message;
+  try {
+    handler();
+    return;
+  } catch (const std::exception& e) {
+    message = QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    message = QStringLiteral("An unexpected error ended the action.");
+  }
+  if (beforeBox) beforeBox();
+  ShowErrorBox(owner ? owner->window() : nullptr, message);
+}
+
 // The form's own drawing surface: the text of the latest TextOut.
 class TextSurface : public QWidget {
  public:
@@ -60,7 +79,7 @@ int32_t Form::TextHeight(const QString&) const { return fontMetrics().height(); 
 QRect Form::LastTextRect() const { return surface_->isVisible() ? surface_->geometry() : QRect(); }
 
 void Form::closeEvent(QCloseEvent* event) {
-  if (OnClose) OnClose();
+  RunHandler(this, OnClose);
   event->accept();
 }
 
@@ -79,15 +98,12 @@ Label::Label(Form& form, const QString& caption) : QLabel(caption, &form) { setA
 Edit::Edit(Form& form, const QString& text) : QLineEdit(text, &form) {}
 
 Button::Button(Form& form, const QString& caption) : QPushButton(caption, &form) {
-  QObject::connect(this, &QPushButton::clicked, [this] {
-    if (OnClick) OnClick();
-  });
+  QObject::connect(this, &QPushButton::clicked, [this] { RunHandler(this, OnClick); });
 }
 
 Timer::Timer() {
-  QObject::connect(&timer_, &QTimer::timeout, [this] {
-    if (OnTimer) OnTimer();
-  });
+  // A failed tick stops the timer first, so that one box is shown, not one every interval.
+  QObject::connect(&timer_, &QTimer::timeout, [this] { RunHandler(nullptr, OnTimer, [this] { timer_.stop(); }); });
 }
 
 void Timer::SetEnabled(bool on) {
