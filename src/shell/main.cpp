@@ -1,24 +1,45 @@
-// The program: the window, or a headless run with --headless.
-#include <cstdlib>
+// The program: the window, or a headless run with --headless. A plain headless
+// run needs only the simulation; the window and the PNG picture load the Qt
+// module that sits next to the program.
+#include <dlfcn.h>
 #include <exception>
 #include <iostream>
-#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include <QGuiApplication>
+#include <unistd.h>
 
-#include "render/PictureCanvas.h"
+#include "window/GuiEntry.h"
 #include "shell/Headless.h"
 #include "shell/Options.h"
-#include "window/Main.h"
 
 namespace {
 
-// A headless run has no session to keep runtime files in; Qt's remark about that is noise here.
-void HeadlessMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.startsWith(QLatin1String("QStandardPaths:"))) return;
-  std::cerr << qPrintable(qFormatLogMessage(type, context, message)) << "\n";
+// The module is found from the program's own file, never from the working
+// directory or the environment, so nothing outside can swap in other code.
+std::string GuiModulePath() {
+  std::vector<char> buffer(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) throw std::system_error(errno, std::generic_category(), "cannot find the program's own file");
+  std::string self(buffer.data(), static_cast<std::size_t>(n));
+  return self.substr(0, self.rfind('/') + 1) + "virmal-gui.so";
+}
+
+int RunGui(int argc, char** argv, const virmal::Options& options) {
+  const std::string path = GuiModulePath();
+  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    std::cerr << "virmal: the window and --png need the Qt module: " << ::dlerror() << "\n";
+    return 1;
+  }
+  auto* entry = reinterpret_cast<decltype(&VirmalGuiMain)>(::dlsym(module, kGuiEntryName));
+  if (!entry) {
+    std::cerr << "virmal: " << path << " has no " << kGuiEntryName << "\n";
+    return 1;
+  }
+  // Never unloaded: Qt keeps threads and handlers of its own until exit.
+  return entry(argc, argv, &options);
 }
 
 }  // namespace
@@ -37,17 +58,9 @@ int main(int argc, char** argv) {
       std::cout << virmal::UsageText();
       return 0;
     }
-    if (!options.headless) return virmal::RunWindow(argc, argv, options.seed);
+    if (!options.headless || options.png) return RunGui(argc, argv, options);
     virmal::InstallStopHandlers();
-    if (!options.png) return virmal::RunHeadless(options, nullptr, std::cout, std::cerr);
-    // The picture needs fonts, hence a GUI application, but never a display.
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    qInstallMessageHandler(HeadlessMessages);
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QGuiApplication app(qtArgc, qtArgv);
-    virmal::PngPicture picture(options.pictureWidth, options.pictureHeight);
-    return virmal::RunHeadless(options, &picture, std::cout, std::cerr);
+    return virmal::RunHeadless(options, nullptr, std::cout, std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "virmal: " << e.what() << "\n";
     return 1;

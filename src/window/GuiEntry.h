@@ -1,0 +1,12 @@
+#pragma once
+// The one entry point of the Qt part of the program, which lives in a module
+// of its own: a headless run then never loads Qt, whose libraries took longer
+// to load than a small run takes.
+#include "shell/Options.h"
+
+// The window, or a headless run that also draws the map to a PNG.
+// Returns the program's exit status.
+extern "C" int VirmalGuiMain(int argc, char** argv, const virmal::Options* options);
+
+// Its name, as the program looks it up in the module.
+inline constexpr const char* kGuiEntryName = "VirmalGuiMain";
