@@ -4,6 +4,9 @@
 // tick: a reader following the file sees whole ticks, and a tick costs one
 // system call or so. Bytes that cannot be written stay in the buffer and go
 // first on the next attempt, so a failing disk never loses a line.
+//
+// A headless run also lets a thread of the log's own do the writing, so that
+// the next tick is computed while the kernel copies this one's megabytes.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -36,6 +39,11 @@ class EventLog {
   // Sends the lines to `sink` instead of a file (tests, fault injection).
   void UseSink(std::unique_ptr<LogSink> sink, std::string name);
   bool IsOpen() const { return sink_ != nullptr; }
+  // From now on Flush hands the pending bytes to the log's writing thread and
+  // returns at once; a failed write is reported by the next Flush, or by
+  // Close, which waits for the thread and writes what is left itself.
+  // Until the log is closed or given another file.
+  void WriteInBackground();
   const std::string& Path() const { return path_; }
 
   // A busy tick appends a few hundred thousand pieces, so appending is a bounds
@@ -61,15 +69,20 @@ class EventLog {
   }
 
   // Writes out everything pending. False when something is left; then
-  // LastError() names the file and the system's reason.
+  // LastError() names the file and the system's reason. In the background,
+  // the answer is that of the previous Flush's bytes.
   bool Flush();
   bool Close();
   const std::string& LastError() const { return error_; }
-  std::size_t PendingBytes() const { return size_; }
+  // Bytes not yet written, waiting for the writing thread first.
+  std::size_t PendingBytes();
   std::uint64_t LinesWritten() const { return lines_; }
 
  private:
+  struct Background;
   bool WriteOut();
+  bool HandOver();
+  void StopBackground();
   // Room for `n` more bytes at the end of the pending ones.
   char* Reserve(std::size_t n) {
     if (capacity_ - size_ < n) Grow(n);
@@ -87,6 +100,7 @@ class EventLog {
   std::string path_;
   std::string error_;
   std::uint64_t lines_ = 0;
+  std::unique_ptr<Background> background_;
 };
 
 // Collects every byte in memory; for tests.

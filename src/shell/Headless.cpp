@@ -97,17 +97,20 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
     err << "virmal: cannot prepare the " << error << "\n";
     return 1;
   }
+  log.WriteInBackground();
   if (!options.load) GenerateWorld(*world, rng);
 
   MapCanvas* canvas = picture ? &picture->Canvas() : nullptr;
+  TickTeam team(options.threads ? *options.threads : Workers::DefaultCount());
   const bool progress = !options.quiet && isatty(STDERR_FILENO);
   auto lastReport = std::chrono::steady_clock::now();
   int status = 0;
   while (!options.ticks || summary.ticks < *options.ticks) {
     if (StopRequested()) break;
-    const TickResult result = RunTick(*world, rng, log, canvas);
+    const TickResult result = RunTick(*world, rng, log, canvas, &team);
     ++summary.ticks;
     if (!result.LogWritten) {
+      // The failed bytes are an earlier tick's, written while this one ran.
       err << "virmal: cannot write the " << log.LastError() << "; stopped after tick " << world->TicksDone << "\n";
       status = 1;
       break;

@@ -18,7 +18,7 @@ bool ParseNumber(const std::string& text, T lo, T hi, T& value) {
 const char* UsageText() {
   return "usage: virmal [--seed S]\n"
          "       virmal --headless --rows N --cols M [--seed S] [--ticks T] [--log FILE] [--dump FILE]\n"
-         "              [--load FILE] [--png FILE] [--picture-size WxH] [--quiet]\n";
+         "              [--load FILE] [--png FILE] [--picture-size WxH] [--threads K] [--quiet]\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -54,6 +54,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         return false;
       }
       (flag == "--rows" ? o.rows : o.cols) = n;
+    } else if (flag == "--threads") {
+      int32_t n = 0;
+      if (!value(v)) return false;
+      if (!ParseNumber<int32_t>(v, 1, 64, n)) {
+        error = "--threads must be an integer from 1 to 64, not '" + v + "'";
+        return false;
+      }
+      o.threads = n;
     } else if (flag == "--seed") {
       uint32_t s = 0;
       if (!value(v)) return false;
@@ -97,7 +105,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     return true;
   }
   if (!o.headless) {
-    for (const char* f : {"--rows", "--cols", "--ticks", "--log", "--dump", "--load", "--png", "--picture-size", "--quiet"}) {
+    for (const char* f : {"--rows", "--cols", "--ticks", "--log", "--dump", "--load", "--png", "--picture-size", "--threads",
+                          "--quiet"}) {
       if (seen.count(f)) {
         error = std::string(f) + " needs --headless; the window takes only --seed";
         return false;

@@ -19,6 +19,8 @@ struct Options {
   std::optional<std::string> png;
   int32_t pictureWidth = 1920;  // the picture of a 1920 x 1080 display
   int32_t pictureHeight = 1012;
+  // Threads that share a tick of a large map; one per core when not given.
+  std::optional<int32_t> threads;
   bool quiet = false;
   bool help = false;
 };

@@ -1,5 +1,10 @@
 #pragma once
 // The economy pass: every city earns or pays, then takes one action.
+#include <cstdint>
+#include <vector>
+
+#include "tick/Income.h"
+#include "tick/Workers.h"
 #include "world/Random.h"
 #include "world/World.h"
 
@@ -14,5 +19,55 @@ void RecruitWarriors(World& world, int32_t i, int32_t j);
 void DispatchTroops(World& world, Rng& rng, int32_t i, int32_t j);
 // Tries direction d, then the next ones in cyclic order until d0 comes round again.
 void SendTroops(World& world, Rng& rng, int32_t i, int32_t j, int d, int d0);
+
+// The first neighbour of another state in the order SendTroops tries them;
+// false when every neighbour on the map belongs to the home's own state.
+// Inline, as it runs for a third of the cities of every tick.
+inline bool FindTarget(const World& world, int32_t i, int32_t j, int d, int d0, int32_t& r, int32_t& c) {
+  constexpr int32_t kRowStep[4] = {-1, 0, 0, 1};  // up, left, right, down
+  constexpr int32_t kColStep[4] = {0, -1, 1, 0};
+  const Gostvo& home = world.Gos[i][j];
+  // Written as a loop; it tries the same directions as the recursive rule, at most four.
+  for (;;) {
+    r = i + kRowStep[d];
+    c = j + kColStep[d];
+    const bool onMap = r >= 1 && r <= world.N && c >= 1 && c <= world.M;
+    if (onMap) {
+      const Gostvo& neighbour = world.Gos[r][c];
+      // States are told apart by their capital's position here, not by name.
+      if (neighbour.CapRow != home.CapRow || neighbour.CapCol != home.CapCol) return true;
+    }
+    d = (d + 1) % 4;
+    if (d == d0) return false;
+  }
+}
+// Sends all but x per cent of the home's warriors against (r, c).
+void LaunchCampaign(World& world, int32_t i, int32_t j, int32_t r, int32_t c, uint32_t x);
+
+// One city's turn in the shared economy pass (RunEconomyInParallel).
+struct CityTurn {
+  Income Earned;
+  uint32_t Capital = 0;  // cell index of the capital the tribute goes to
+  // Tribute the city holds when it acts: what the cities before it in
+  // row-major order paid it, and its own share when it is its own capital.
+  uint32_t TributeBeforeGold = 0;
+  uint32_t TributeBeforeFood = 0;
+  uint8_t Action = 0;     // the draw of 3
+  uint8_t Direction = 0;  // the draw of 4, when it dispatches
+  uint8_t Lost = 0;       // the draw of 6: per cent of the army left at home
+  uint8_t CanMarch = 0;   // kHasWarriors | kHasForeignNeighbour
+};
+
+// Scratch kept between ticks so that a tick allocates nothing.
+struct EconomyScratch {
+  std::vector<CityTurn> turns;
+  std::vector<uint32_t> tributeGold;  // per cell index: all tribute received this tick
+  std::vector<uint32_t> tributeFood;
+};
+
+inline uint32_t CellIndex(int32_t r, int32_t c) { return static_cast<uint32_t>(r * kGridSide + c); }
+
+// The same pass as RunEconomy, byte for byte, shared by the threads of `workers`.
+void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch);
 
 }  // namespace virmal

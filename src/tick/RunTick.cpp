@@ -7,8 +7,13 @@
 
 namespace virmal {
 
-TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas) {
-  RunEconomy(world, rng);
+TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, TickTeam* team) {
+  const bool shared = team && team->workers.Count() > 1 && int64_t{world.N} * world.M >= kSharedFromCities;
+  if (shared) {
+    RunEconomyInParallel(world, rng, team->workers, team->economy);
+  } else {
+    RunEconomy(world, rng);
+  }
   ResolveCampaigns(world, rng, log);
   ResolveAllegiances(world);
   TickState tick;

@@ -2,6 +2,8 @@
 #include <cstdint>
 
 #include "shell/EventLog.h"
+#include "tick/Economy.h"
+#include "tick/Workers.h"
 #include "view/MapCanvas.h"
 #include "world/Random.h"
 #include "world/World.h"
@@ -15,8 +17,19 @@ struct TickResult {
   bool LogWritten = true;
 };
 
+// Threads and scratch for the passes that can be shared; a run keeps one.
+struct TickTeam {
+  explicit TickTeam(int threads) : workers(threads) {}
+  Workers workers;
+  EconomyScratch economy;
+};
+
+// Below this many cities a tick is too short to be worth sharing.
+constexpr int32_t kSharedFromCities = 2500;
+
 // One tick: the six passes in their fixed order, always run to the end. The
 // log is flushed afterwards, so a reader following the file sees whole ticks.
-TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas);
+// With a team, large maps share the work; the bytes are the same either way.
+TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, TickTeam* team = nullptr);
 
 }  // namespace virmal

@@ -372,11 +372,14 @@ TEST(LogFault, FullDeviceStillDumpsTheLastCompleteTick) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("/dev/full"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(std::strerror(ENOSPC)), std::string::npos) << result.err;
-  // The first tick always logs its leader, so the first flush fails; that tick is complete.
+  // The first tick always logs its leader, so its write fails; the log's
+  // thread writes it while the second tick runs, and the run stops after that one.
   const std::string dump = Slurp(box.File("out.dump"));
   ASSERT_FALSE(dump.empty());
-  EXPECT_EQ(TicksInDump(dump), 1u);
-  EXPECT_TRUE(dump == Simulate(3, 3, 6, 1).dump);
+  const uint64_t ticks = TicksInDump(dump);
+  EXPECT_EQ(ticks, 2u);
+  EXPECT_NE(result.err.find("stopped after tick 2"), std::string::npos) << result.err;
+  EXPECT_TRUE(dump == Simulate(3, 3, 6, ticks).dump);
 }
 
 TEST(LogFault, WriteFailingInTheMiddleOfARun) {

@@ -1,0 +1,60 @@
+// The economy pass of a 200 x 200 map after the opening ticks, alone: once as
+// one thread walks it, and shared by 1, 2, 4 and 8 threads.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "shell/EventLog.h"
+#include "tick/Economy.h"
+#include "tick/RunTick.h"
+#include "world/GenerateWorld.h"
+
+namespace {
+
+using namespace virmal;
+
+struct Start {
+  std::unique_ptr<World> world = std::make_unique<World>();
+  Rng rng{12345};
+  Start() {
+    world->N = 200;
+    world->M = 200;
+    GenerateWorld(*world, rng);
+    EventLog log;  // no file: the lines are dropped
+    for (int t = 0; t < 5; ++t) RunTick(*world, rng, log, nullptr);
+  }
+};
+
+const Start& Opening() {
+  static const Start start;
+  return start;
+}
+
+void BM_Economy(benchmark::State& state) {
+  const Start& start = Opening();
+  auto world = std::make_unique<World>();
+  for (auto _ : state) {
+    state.PauseTiming();
+    *world = *start.world;
+    Rng rng = start.rng;
+    state.ResumeTiming();
+    RunEconomy(*world, rng);
+  }
+}
+BENCHMARK(BM_Economy)->Unit(benchmark::kMillisecond);
+
+void BM_EconomyShared(benchmark::State& state) {
+  const Start& start = Opening();
+  auto world = std::make_unique<World>();
+  TickTeam team(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    *world = *start.world;
+    Rng rng = start.rng;
+    state.ResumeTiming();
+    RunEconomyInParallel(*world, rng, team.workers, team.economy);
+  }
+}
+BENCHMARK(BM_EconomyShared)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

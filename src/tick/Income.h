@@ -1,0 +1,54 @@
+#pragma once
+// One city's income, worked out apart from applying it, so that the shared
+// economy pass can compute it on any thread. Inline: it runs for every city
+// of every tick, and a call cost a tenth of a headless run.
+#include <cstdint>
+
+#include "world/Numbers.h"
+#include "world/World.h"
+
+namespace virmal {
+
+// What one city's income moves. Fields wrap, so the amounts are 32-bit
+// increments, and adding them in any order gives the same sums.
+struct Income {
+  uint32_t OwnGold = 0;
+  uint32_t OwnFood = 0;
+  // Goes to the city's capital just before its own income; nothing for a capital.
+  uint32_t TributeGold = 0;
+  uint32_t TributeFood = 0;
+};
+
+// Reads only fields the economy pass never writes.
+inline Income ComputeIncome(const World& world, int32_t i, int32_t j) {
+  const Gostvo& city = world.Gos[i][j];
+  Income income;
+  if (city.IsCapital) {
+    income.OwnGold = static_cast<uint32_t>(city.GoldRate);
+    income.OwnFood = static_cast<uint32_t>(city.FoodRate);
+    return income;
+  }
+  // May be the city itself when it points at its own cell without being a capital.
+  const Gostvo& capital = world.Gos[city.CapRow][city.CapCol];
+  const Real size = capital.Size;
+  const Real tax = capital.TaxRate;
+
+  // (S / N) * M, not S / (N * M): a capital pays as soon as S * M exceeds N.
+  Real factor = size / world.N;
+  factor = factor * world.M;
+  factor = 1 - factor;
+  const Real taxShare = tax / 100;
+  const Real tribute = factor * taxShare;
+  income.TributeGold = static_cast<uint32_t>(Round(tribute * city.GoldRate));
+  income.TributeFood = static_cast<uint32_t>(Round(tribute * city.FoodRate));
+
+  const Real kept = 1 - tax / 100;
+  // The size bonus uses GoldRate for both stocks; the product is a 32-bit field product.
+  const Real bonusBase = WrapMul(capital.Size, city.GoldRate);
+  const uint32_t bonus = static_cast<uint32_t>(Round(bonusBase / 100));
+  income.OwnFood = static_cast<uint32_t>(Round(kept * city.FoodRate)) + bonus;
+  income.OwnGold = static_cast<uint32_t>(Round(kept * city.GoldRate)) + bonus;
+  return income;
+}
+
+}  // namespace virmal

@@ -1,0 +1,62 @@
+#pragma once
+// A few threads that share the passes whose cities do not depend on each
+// other's order. Every job is split into parts by rows, and the parts write
+// disjoint cells, so a run gives the same bytes whatever the number of threads.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace virmal {
+
+class Workers {
+ public:
+  // `count` threads in all, the caller's own among them; 1 starts none.
+  explicit Workers(int count);
+  ~Workers();
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  // The threads worth having here: one per core, at most 8.
+  static int DefaultCount();
+  int Count() const { return count_; }
+
+  // Runs job(part) for every part in 0..parts-1 and returns when all are
+  // done. The threads, the caller's among them, take the next part as they
+  // come free: a thread whose cache holds less of the world is slower, so
+  // fixed shares left the caller waiting. An exception from a part is
+  // rethrown here once all parts have ended.
+  void Run(int parts, const std::function<void(int part)>& job);
+
+ private:
+  void Serve();
+  void TakeParts(std::exception_ptr& failure);
+
+  int count_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void(int)>* job_ = nullptr;
+  int parts_ = 0;
+  std::atomic<int> nextPart_{0};
+  uint64_t generation_ = 0;
+  int pending_ = 0;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+};
+
+// The rows 1..rows as `parts` contiguous blocks: part `part` gets [first, last].
+struct RowBlock {
+  int32_t first;
+  int32_t last;
+};
+inline RowBlock RowsOf(int part, int parts, int32_t rows) {
+  return {static_cast<int32_t>(int64_t{rows} * part / parts) + 1, static_cast<int32_t>(int64_t{rows} * (part + 1) / parts)};
+}
+
+}  // namespace virmal
