@@ -44,25 +44,22 @@ inline bool FindTarget(const World& world, int32_t i, int32_t j, int d, int d0, 
 // Sends all but x per cent of the home's warriors against (r, c).
 void LaunchCampaign(World& world, int32_t i, int32_t j, int32_t r, int32_t c, uint32_t x);
 
-// One city's turn in the shared economy pass (RunEconomyInParallel).
-struct CityTurn {
-  Income Earned;
-  uint32_t Capital = 0;  // cell index of the capital the tribute goes to
-  // Tribute the city holds when it acts: what the cities before it in
-  // row-major order paid it, and its own share when it is its own capital.
-  uint32_t TributeBeforeGold = 0;
-  uint32_t TributeBeforeFood = 0;
-  uint8_t Action = 0;     // the draw of 3
-  uint8_t Direction = 0;  // the draw of 4, when it dispatches
-  uint8_t Lost = 0;       // the draw of 6: per cent of the army left at home
-  uint8_t CanMarch = 0;   // kHasWarriors | kHasForeignNeighbour
-};
-
-// Scratch kept between ticks so that a tick allocates nothing.
+// Scratch of the shared economy pass (RunEconomyInParallel), one entry per
+// cell index, kept between ticks so that a tick allocates nothing. Arrays
+// rather than records, so that the ordered walk reads only what it needs.
 struct EconomyScratch {
-  std::vector<CityTurn> turns;
-  std::vector<uint32_t> tributeGold;  // per cell index: all tribute received this tick
-  std::vector<uint32_t> tributeFood;
+  // Filled by the threads.
+  std::vector<Income> earned;
+  std::vector<uint32_t> capital;   // the cell the tribute goes to
+  std::vector<uint8_t> canMarch;   // has warriors | has a neighbour of another state
+  // Filled by the ordered walk: the tribute a city holds when it acts (what
+  // the cities before it paid it, and its own share when it is its own
+  // capital), and its draws.
+  std::vector<uint32_t> beforeGold;
+  std::vector<uint32_t> beforeFood;
+  std::vector<uint8_t> draws;      // action | direction << 2 | per cent lost << 4
+  std::vector<uint32_t> receivedGold;  // all the tribute of the tick
+  std::vector<uint32_t> receivedFood;
 };
 
 inline uint32_t CellIndex(int32_t r, int32_t c) { return static_cast<uint32_t>(r * kGridSide + c); }

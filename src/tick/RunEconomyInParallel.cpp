@@ -29,61 +29,74 @@ bool HasForeignNeighbour(const World& world, int32_t i, int32_t j) {
          ((j < world.M) & differs(world.Gos[i][j + 1])) | ((i < world.N) & differs(world.Gos[i + 1][j]));
 }
 
-void EarnIncome(const World& world, CityTurn* turns, RowBlock rows) {
+void EarnIncome(const World& world, EconomyScratch& scratch, RowBlock rows) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
       const Gostvo& city = world.Gos[i][j];
-      CityTurn& turn = turns[CellIndex(i, j)];
-      turn.Earned = ComputeIncome(world, i, j);
-      turn.Capital = CellIndex(city.CapRow, city.CapCol);
-      turn.CanMarch = static_cast<uint8_t>((city.Warriors > 0 ? kHasWarriors : 0) |
-                                           (HasForeignNeighbour(world, i, j) ? kHasForeignNeighbour : 0));
+      const uint32_t k = CellIndex(i, j);
+      scratch.earned[k] = ComputeIncome(world, i, j);
+      scratch.capital[k] = CellIndex(city.CapRow, city.CapCol);
+      scratch.canMarch[k] = static_cast<uint8_t>((city.Warriors > 0 ? kHasWarriors : 0) |
+                                                 (HasForeignNeighbour(world, i, j) ? kHasForeignNeighbour : 0));
     }
   }
 }
 
 // The one part that keeps the order: the draws and the running tribute sums.
+// The three draws a city may make are worked out at once and the state moves
+// on by as many as it makes, so no branch waits on a draw.
 void DrawAndSumTribute(const World& world, Rng& rng, EconomyScratch& scratch) {
-  CityTurn* turns = scratch.turns.data();
-  uint32_t* gold = scratch.tributeGold.data();
-  uint32_t* food = scratch.tributeFood.data();
+  const Income* earned = scratch.earned.data();
+  const uint32_t* capital = scratch.capital.data();
+  const uint8_t* canMarch = scratch.canMarch.data();
+  uint32_t* gold = scratch.receivedGold.data();
+  uint32_t* food = scratch.receivedFood.data();
+  uint32_t state = rng.State();
   for (int32_t i = 1; i <= world.N; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
       const uint32_t k = CellIndex(i, j);
-      CityTurn& turn = turns[k];
-      gold[turn.Capital] += turn.Earned.TributeGold;
-      food[turn.Capital] += turn.Earned.TributeFood;
-      turn.TributeBeforeGold = gold[k];
-      turn.TributeBeforeFood = food[k];
-      turn.Action = static_cast<uint8_t>(rng.Random(3));
-      if (turn.Action == 2 && (turn.CanMarch & kHasWarriors) != 0) {
-        turn.Direction = static_cast<uint8_t>(rng.Random(4));
-        if ((turn.CanMarch & kHasForeignNeighbour) != 0) turn.Lost = static_cast<uint8_t>(rng.Random(6));
-      }
+      gold[capital[k]] += earned[k].TributeGold;
+      food[capital[k]] += earned[k].TributeFood;
+      scratch.beforeGold[k] = gold[k];
+      scratch.beforeFood[k] = food[k];
+
+      const uint32_t first = Rng::Next(state);
+      const uint32_t second = Rng::Next(first);
+      const uint32_t third = Rng::Next(second);
+      const uint32_t action = Rng::Scale(first, 3);
+      // A dispatching city draws a direction when it has warriors, and the
+      // army's loss when a neighbour of another state is there to attack.
+      const bool directs = action == 2 && (canMarch[k] & kHasWarriors) != 0;
+      const bool marches = directs && canMarch[k] == kMarches;
+      state = marches ? third : directs ? second : first;
+      scratch.draws[k] = static_cast<uint8_t>(action | Rng::Scale(second, 4) << 2 | Rng::Scale(third, 6) << 4);
     }
   }
+  rng.SetState(state);
 }
 
 void TakeActions(World& world, const EconomyScratch& scratch, RowBlock rows) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
       const uint32_t k = CellIndex(i, j);
-      const CityTurn& turn = scratch.turns[k];
+      const Income& earned = scratch.earned[k];
       Gostvo& city = world.Gos[i][j];
       // As the city stands when its turn comes in row-major order.
-      city.Food = WrapAdd(city.Food, turn.TributeBeforeFood + turn.Earned.OwnFood);
-      city.Gold = WrapAdd(city.Gold, turn.TributeBeforeGold + turn.Earned.OwnGold);
-      uint32_t action = turn.Action;
+      city.Food = WrapAdd(city.Food, scratch.beforeFood[k] + earned.OwnFood);
+      city.Gold = WrapAdd(city.Gold, scratch.beforeGold[k] + earned.OwnGold);
+      const uint32_t draws = scratch.draws[k];
+      uint32_t action = draws & 3;
       if (action == 1 && !BuildFortress(world, i, j)) action = 0;
       if (action == 0) RecruitWarriors(world, i, j);
-      if (action == 2 && turn.CanMarch == kMarches) {
+      if (action == 2 && scratch.canMarch[k] == kMarches) {
+        const int direction = static_cast<int>(draws >> 2 & 3);
         int32_t r = 0, c = 0;
-        FindTarget(world, i, j, turn.Direction, turn.Direction, r, c);
-        LaunchCampaign(world, i, j, r, c, turn.Lost);
+        FindTarget(world, i, j, direction, direction, r, c);
+        LaunchCampaign(world, i, j, r, c, draws >> 4);
       }
       // The tribute of the cities after it.
-      city.Food = WrapAdd(city.Food, scratch.tributeFood[k] - turn.TributeBeforeFood);
-      city.Gold = WrapAdd(city.Gold, scratch.tributeGold[k] - turn.TributeBeforeGold);
+      city.Food = WrapAdd(city.Food, scratch.receivedFood[k] - scratch.beforeFood[k]);
+      city.Gold = WrapAdd(city.Gold, scratch.receivedGold[k] - scratch.beforeGold[k]);
     }
   }
 }
@@ -92,12 +105,17 @@ void TakeActions(World& world, const EconomyScratch& scratch, RowBlock rows) {
 
 void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch) {
   constexpr std::size_t kCells = std::size_t{kGridSide} * kGridSide;
-  scratch.turns.resize(kCells);
-  scratch.tributeGold.assign(kCells, 0);
-  scratch.tributeFood.assign(kCells, 0);
+  scratch.earned.resize(kCells);
+  scratch.capital.resize(kCells);
+  scratch.canMarch.resize(kCells);
+  scratch.beforeGold.resize(kCells);
+  scratch.beforeFood.resize(kCells);
+  scratch.draws.resize(kCells);
+  scratch.receivedGold.assign(kCells, 0);
+  scratch.receivedFood.assign(kCells, 0);
   // Blocks of about eight rows: enough of them for the threads to share out evenly.
   const int parts = std::max(1, world.N / 8);
-  workers.Run(parts, [&](int part) { EarnIncome(world, scratch.turns.data(), RowsOf(part, parts, world.N)); });
+  workers.Run(parts, [&](int part) { EarnIncome(world, scratch, RowsOf(part, parts, world.N)); });
   DrawAndSumTribute(world, rng, scratch);
   workers.Run(parts, [&](int part) { TakeActions(world, scratch, RowsOf(part, parts, world.N)); });
 }

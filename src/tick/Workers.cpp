@@ -1,8 +1,23 @@
 #include "tick/Workers.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace virmal {
+namespace {
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// How long an idle thread keeps looking for the next job before it sleeps.
+// A tick hands out a job every millisecond or so, and waking a sleeping
+// thread took longer than the job itself on a virtual machine.
+constexpr auto kSpinFor = std::chrono::milliseconds(2);
+
+}  // namespace
 
 Workers::Workers(int count) : count_(std::max(count, 1)) {
   for (int k = 1; k < count_; ++k) threads_.emplace_back([this] { Serve(); });
@@ -11,7 +26,7 @@ Workers::Workers(int count) : count_(std::max(count, 1)) {
 Workers::~Workers() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+    stopping_.store(true);
   }
   wake_.notify_all();
   for (std::thread& t : threads_) t.join();
@@ -19,7 +34,7 @@ Workers::~Workers() {
 
 int Workers::DefaultCount() {
   const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores, 1u, 8u));
+  return static_cast<int>(std::clamp(cores, 1u, 4u));
 }
 
 void Workers::TakeParts(std::exception_ptr& failure) {
@@ -37,38 +52,52 @@ void Workers::Run(int parts, const std::function<void(int)>& job) {
     for (int part = 0; part < parts; ++part) job(part);
     return;
   }
-  {
+  job_ = &job;
+  parts_ = parts;
+  nextPart_.store(0);
+  pending_.store(count_ - 1);
+  generation_.fetch_add(1);
+  if (sleepers_.load() > 0) {
     std::lock_guard<std::mutex> lock(mutex_);
-    job_ = &job;
-    parts_ = parts;
-    nextPart_.store(0);
-    pending_ = count_ - 1;
-    failure_ = nullptr;
-    ++generation_;
+    wake_.notify_all();
   }
-  wake_.notify_all();
   std::exception_ptr mine;
   TakeParts(mine);
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [this] { return pending_ == 0; });
+  // The others finish their last part at about the same time.
+  while (pending_.load() != 0) Pause();
   job_ = nullptr;
   if (mine) std::rethrow_exception(mine);
-  if (failure_) std::rethrow_exception(failure_);
+  if (failure_) {
+    std::exception_ptr failure = failure_;
+    failure_ = nullptr;
+    std::rethrow_exception(failure);
+  }
 }
 
 void Workers::Serve() {
   uint64_t seen = 0;
-  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-    if (stopping_) return;
-    seen = generation_;
-    lock.unlock();
+    const auto spinUntil = std::chrono::steady_clock::now() + kSpinFor;
+    int spins = 0;
+    while (generation_.load() == seen && !stopping_.load()) {
+      Pause();
+      // The clock is read now and then only; it costs more than a pause.
+      if (++spins % 1024 == 0 && std::chrono::steady_clock::now() > spinUntil) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        sleepers_.fetch_add(1);
+        wake_.wait(lock, [&] { return generation_.load() != seen || stopping_.load(); });
+        sleepers_.fetch_sub(1);
+      }
+    }
+    if (stopping_.load()) return;
+    seen = generation_.load();
     std::exception_ptr failure;
     TakeParts(failure);
-    lock.lock();
-    if (failure && !failure_) failure_ = failure;
-    if (--pending_ == 0) done_.notify_one();
+    if (failure) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!failure_) failure_ = failure;
+    }
+    pending_.fetch_sub(1);
   }
 }
 

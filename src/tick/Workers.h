@@ -21,7 +21,8 @@ class Workers {
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
-  // The threads worth having here: one per core, at most 8.
+  // The threads worth having here: one per core, at most 4. An idle thread
+  // waits for the next job busily for a moment, so more would only burn cores.
   static int DefaultCount();
   int Count() const { return count_; }
 
@@ -38,15 +39,16 @@ class Workers {
 
   int count_;
   std::vector<std::thread> threads_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards sleeping and failure_
   std::condition_variable wake_;
-  std::condition_variable done_;
+  // The job is published by the increment of generation_ and read after it.
   const std::function<void(int)>* job_ = nullptr;
   int parts_ = 0;
   std::atomic<int> nextPart_{0};
-  uint64_t generation_ = 0;
-  int pending_ = 0;
-  bool stopping_ = false;
+  std::atomic<uint64_t> generation_{0};
+  std::atomic<int> pending_{0};  // threads other than the caller still on the job
+  std::atomic<int> sleepers_{0};
+  std::atomic<bool> stopping_{false};
   std::exception_ptr failure_;
 };
 

@@ -11,8 +11,15 @@ class Rng {
 
   // 0..n-1; Random(0) is 0 and still advances the state.
   uint32_t Random(uint32_t n) {
-    state_ = state_ * 134775813u + 1u;
-    return static_cast<uint32_t>((static_cast<uint64_t>(n) * state_) >> 32);
+    state_ = Next(state_);
+    return Scale(state_, n);
+  }
+
+  // The two halves of a draw, for a pass that works out several possible
+  // draws at once and keeps only those it makes.
+  static uint32_t Next(uint32_t state) { return state * 134775813u + 1u; }
+  static uint32_t Scale(uint32_t state, uint32_t n) {
+    return static_cast<uint32_t>((static_cast<uint64_t>(n) * state) >> 32);
   }
 
   uint32_t State() const { return state_; }
