@@ -48,30 +48,34 @@ void Workers::TakeParts(std::exception_ptr& failure) {
 }
 
 void Workers::Run(int parts, const std::function<void(int)>& job) {
-  if (count_ == 1) {
-    for (int part = 0; part < parts; ++part) job(part);
-    return;
-  }
   job_ = &job;
   parts_ = parts;
   nextPart_.store(0);
-  pending_.store(count_ - 1);
-  generation_.fetch_add(1);
-  if (sleepers_.load() > 0) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    wake_.notify_all();
-  }
   std::exception_ptr mine;
-  TakeParts(mine);
-  // The others finish their last part at about the same time.
-  while (pending_.load() != 0) Pause();
-  job_ = nullptr;
-  if (mine) std::rethrow_exception(mine);
-  if (failure_) {
-    std::exception_ptr failure = failure_;
-    failure_ = nullptr;
-    std::rethrow_exception(failure);
+  if (count_ > 1) {
+    pending_.store(count_ - 1);
+    generation_.fetch_add(1);
+    if (sleepers_.load() > 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      wake_.notify_all();
+    }
+    TakeParts(mine);
+    // The others finish their last part at about the same time.
+    while (pending_.load() != 0) Pause();
+  } else {
+    TakeParts(mine);
   }
+  job_ = nullptr;
+  // Every part has run; the first failure seen goes to the caller, and none
+  // is left over for the next job.
+  std::exception_ptr theirs;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    theirs = failure_;
+    failure_ = nullptr;
+  }
+  if (mine) std::rethrow_exception(mine);
+  if (theirs) std::rethrow_exception(theirs);
 }
 
 void Workers::Serve() {
