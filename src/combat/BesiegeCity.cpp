@@ -2,28 +2,24 @@
 #include <cstdint>
 
 #include "combat/Combat.h"
-#include "shell/LogTexts.h"
 #include "world/Numbers.h"
 
 namespace virmal {
-
-using namespace texts;
 
 void WriteSiegeHeader(World& world, EventLog& log, int32_t i, int32_t j) {
   const Pohod& campaign = world.Pohody[i][j];
   const Gostvo& attacker = world.Gos[i][j];
   const Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
-  log.Put(kBattleOpen.View()).Put(attacker.Name).Put(kAttacked.View()).Put(target.Name).Put(kSiegeHolds.View());
-  log.EndLine();
-  log.Put(kStrengthOf.View()).Put(attacker.Name).Put(kDash.View()).Put(campaign.Troops).EndLine();
-  log.Put(kStrengthOf.View()).Put(target.Name).Put(kDash.View()).Put(target.Warriors).EndLine();
-  log.Put(kFortressLevel.View()).Put(target.Fortress).EndLine();
+  log.SiegeBegins(attacker.Name, target.Name);
+  log.Strength(attacker.Name, campaign.Troops);
+  log.Strength(target.Name, target.Warriors);
+  log.FortressLevel(target.Fortress);
 }
 
 void WriteKills(EventLog& log, const StateName& attacker, int32_t defendersLost, const StateName& defender,
                 int32_t attackersLost) {
-  log.Put(kKillsOpen.View()).Put(attacker).Put(kKilled.View()).Put(defendersLost).Put(kKilledTail.View()).EndLine();
-  log.Put(kKillsOpen.View()).Put(defender).Put(kKilled.View()).Put(attackersLost).Put(kKilledTail.View()).EndLine();
+  log.Kills(attacker, defendersLost);
+  log.Kills(defender, attackersLost);
 }
 
 void SiegeRound(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j) {
@@ -57,20 +53,17 @@ void BesiegeCity(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j) {
     // Failure is tested first, so an empty army never takes an empty city.
     if (campaign.Troops <= 0) {
       campaign.Troops = 0;
-      log.Put(kOutcomeOpen.View()).Put(attacker.Name).Put(kSiegeFailed.View()).Put(target.Name)
-          .Put(kOutcomeTail.View()).EndLine();
+      log.SiegeFailed(attacker.Name, target.Name);
       if (target.Warriors < 0) target.Warriors = 0;
       return;
     }
     if (target.Warriors <= 0) {
-      log.Put(kOutcomeOpen.View()).Put(attacker.Name);
       if (target.IsCapital) {
         target.IsCapital = false;
-        log.Put(kTookCapital.View()).Put(target.Name).Put(" ");
+        log.TookCapital(attacker.Name, target.Name, campaign.TargetRow, campaign.TargetCol);
       } else {
-        log.Put(kTook.View());
+        log.TookCity(attacker.Name, campaign.TargetRow, campaign.TargetCol);
       }
-      log.Put(campaign.TargetRow).Put(" ").Put(campaign.TargetCol).Put(kOutcomeTail.View()).EndLine();
       SeizeCity(world, i, j);
       return;
     }

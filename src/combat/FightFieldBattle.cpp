@@ -1,13 +1,10 @@
 #include <algorithm>
 
 #include "combat/Combat.h"
-#include "shell/LogTexts.h"
 #include "world/Numbers.h"
 
 namespace virmal {
 namespace {
-
-using namespace texts;
 
 void FieldRound(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j) {
   Pohod& campaign = world.Pohody[i][j];
@@ -30,32 +27,27 @@ void FightFieldBattle(World& world, Rng& rng, EventLog& log, int32_t i, int32_t 
   const Gostvo& attacker = world.Gos[i][j];
   Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
 
-  log.Put(kBattleOpen.View()).Put(attacker.Name).Put(kAttacked.View()).Put(target.Name).Put(kFieldBut.View())
-      .Put(target.Name).Put(kFieldSent.View()).EndLine();
-  log.Put(kStrengthOf.View()).Put(attacker.Name).Put(kDash.View()).Put(campaign.Troops).EndLine();
-  log.Put(kStrengthOf.View()).Put(target.Name).Put(kDash.View()).Put(counter.Troops).EndLine();
+  log.FieldBattleBegins(attacker.Name, target.Name);
+  log.Strength(attacker.Name, campaign.Troops);
+  log.Strength(target.Name, counter.Troops);
 
   for (int round = 1; round <= 20; ++round) {
     if (campaign.Troops <= 0) {
       campaign.Troops = 0;
-      log.Put(kOutcomeOpen.View()).Put(attacker.Name).Put(kBattleLost.View()).Put(target.Name)
-          .Put(kOutcomeTail.View()).EndLine();
+      log.BattleLost(attacker.Name, target.Name);
       return;
     }
     if (counter.Troops <= 0) {
       // The defending army is gone: the same round goes on to storm the city.
-      log.Put(kOutcomeOpen.View()).Put(attacker.Name).Put(kTook.View()).Put(campaign.TargetRow).Put(" ")
-          .Put(campaign.TargetCol).Put(kOutcomeTail.View()).EndLine();
+      log.TookCity(attacker.Name, campaign.TargetRow, campaign.TargetCol);
       WriteSiegeHeader(world, log, i, j);
       if (target.Warriors <= 0) {
-        log.Put(kFallOpen.View()).Put(attacker.Name);
         if (target.IsCapital) {
           target.IsCapital = false;
-          log.Put(kTookCapital.View()).Put(target.Name).Put(" ");
+          log.FellCapital(attacker.Name, target.Name, campaign.TargetRow, campaign.TargetCol);
         } else {
-          log.Put(kTook.View());
+          log.FellCity(attacker.Name, campaign.TargetRow, campaign.TargetCol);
         }
-        log.Put(campaign.TargetRow).Put(" ").Put(campaign.TargetCol).Put(kFallTail.View()).EndLine();
         SeizeCity(world, i, j);
         return;
       }

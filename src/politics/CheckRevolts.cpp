@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "politics/Politics.h"
-#include "shell/LogTexts.h"
 #include "world/GenerateWorld.h"
 #include "world/Numbers.h"
 
@@ -60,10 +59,8 @@ void Revolt(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j) {
     }
   }
 
-  using namespace texts;
   // The rebel still points at its former capital here, so the line names it.
-  log.Put(kRevoltOpen.View()).Put(former.Name).Put(kRevoltFounded.View()).Put(rebel.Name)
-      .Put(kRevoltCapitalAt.View()).Put(i).Put(" ").Put(j).Put(kRevoltTail.View()).EndLine();
+  log.Revolt(former.Name, rebel.Name, i, j);
   if (&former != &rebel) --former.Size;
   rebel.CapRow = i;
   rebel.CapCol = j;

@@ -1,7 +1,6 @@
 #include "shell/EventLog.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -12,16 +11,6 @@
 
 namespace virmal {
 namespace {
-
-// "00" to "99": the digits of a number go two at a time.
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int k = 0; k < 100; ++k) {
-    pairs[2 * k] = static_cast<char>('0' + k / 10);
-    pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
-  }
-  return pairs;
-}();
 
 class FileSink : public LogSink {
  public:
@@ -47,33 +36,60 @@ std::string Describe(const std::string& path, int err) {
   return "event log " + path + ": " + std::strerror(err);
 }
 
-// Writes out[0, size) to the sink; returns how much went, and names the fault in `error`.
-std::size_t WriteAll(LogSink& sink, const std::string& path, const char* out, std::size_t size, std::string& error) {
+// Writes the buffer to the sink; what the sink refuses stays in it, in front.
+// Names the fault in `error`, which stays empty when everything went.
+void WriteAll(LogSink& sink, const std::string& path, ByteBuffer& out, std::string& error) {
   std::size_t done = 0;
-  while (done < size) {
-    const long n = sink.Write(out + done, size - done);
+  error.clear();
+  while (done < out.size) {
+    const long n = sink.Write(out.data.get() + done, out.size - done);
     if (n <= 0) {
       error = Describe(path, n < 0 ? static_cast<int>(-n) : EIO);
       break;
     }
     done += static_cast<std::size_t>(n);
   }
-  return done;
+  out.Consume(done);
 }
+
+// A busy 200 x 200 tick fits without growing; pages that are never written
+// take no memory.
+constexpr std::size_t kFirstTextCapacity = std::size_t{4} << 20;
+constexpr std::size_t kFirstRecords = std::size_t{1} << 16;
 
 }  // namespace
 
-// The writing thread and the bytes it owns. Only one batch is in flight: a
-// Flush waits for the last one, so memory stays at two busy ticks.
+void LogBatch::Grow() {
+  const std::size_t bigger = std::max<std::size_t>(2 * capacity, kFirstRecords);
+  std::unique_ptr<LogRecord[]> grown(new LogRecord[bigger]);
+  if (count > 0) std::memcpy(grown.get(), records.get(), count * sizeof(LogRecord));
+  records = std::move(grown);
+  capacity = bigger;
+}
+
+void ByteBuffer::Grow(std::size_t n) {
+  const std::size_t bigger = std::max({2 * capacity, size + n, kFirstTextCapacity});
+  std::unique_ptr<char[]> grown(new char[bigger]);
+  if (size > 0) std::memcpy(grown.get(), data.get(), size);
+  data = std::move(grown);
+  capacity = bigger;
+}
+
+void ByteBuffer::Consume(std::size_t n) {
+  std::memmove(data.get(), data.get() + n, size - n);
+  size -= n;
+}
+
+// The log's thread and what it owns. Only one batch is in flight: a Flush
+// waits for the last one, so memory stays at two busy ticks.
 struct EventLog::Background {
   std::thread thread;
   std::mutex mutex;
   std::condition_variable changed;
   bool busy = false;
   bool stopping = false;
-  std::unique_ptr<char[]> out;  // out[0, outSize): bytes handed over, not yet written
-  std::size_t outSize = 0;
-  std::size_t outCapacity = 0;
+  LogBatch batch;   // handed over, to be made into text
+  ByteBuffer text;  // made, not yet written: what a failed write left goes first
   std::string error;  // the last batch's fault, empty when it all went
 
   void WaitIdle(std::unique_lock<std::mutex>& lock) {
@@ -86,12 +102,12 @@ struct EventLog::Background {
       changed.wait(lock, [this] { return busy || stopping; });
       if (!busy) return;
       lock.unlock();
+      FormatBatch(batch, text);
+      batch.count = 0;
+      batch.text.clear();
       std::string fault;
-      const std::size_t done = WriteAll(sink, path, out.get(), outSize, fault);
-      // What the sink refused moves to the front and goes first next time.
-      std::memmove(out.get(), out.get() + done, outSize - done);
+      WriteAll(sink, path, text, fault);
       lock.lock();
-      outSize -= done;
       error = std::move(fault);
       busy = false;
       changed.notify_all();
@@ -99,26 +115,28 @@ struct EventLog::Background {
   }
 };
 
-// A busy 200 x 200 tick fits without growing; pages that are never written
-// take no memory.
-constexpr std::size_t kFirstCapacity = std::size_t{4} << 20;
-
-EventLog::EventLog() : buffer_(new char[kFirstCapacity]), capacity_(kFirstCapacity) {}
+EventLog::EventLog() = default;
 
 EventLog::~EventLog() { Close(); }
+
+EventLog& EventLog::Put(std::string_view bytes) {
+  LogRecord& r = batch_.Add(kText);
+  r.x = static_cast<int32_t>(batch_.text.size());
+  r.y = static_cast<int32_t>(bytes.size());
+  batch_.text.append(bytes);
+  return *this;
+}
 
 void EventLog::WriteInBackground() {
   if (!sink_ || background_) return;
   background_ = std::make_unique<Background>();
-  background_->out.reset(new char[capacity_]);
-  background_->outCapacity = capacity_;
   Background* bg = background_.get();
   LogSink* sink = sink_.get();
   const std::string* path = &path_;
   bg->thread = std::thread([bg, sink, path] { bg->Serve(*sink, *path); });
 }
 
-// Waits for the last batch, then hands over everything pending as the next.
+// Waits for the last batch, then hands over the lines recorded since.
 // True when the last batch was written whole.
 bool EventLog::HandOver() {
   Background& bg = *background_;
@@ -126,31 +144,15 @@ bool EventLog::HandOver() {
   bg.WaitIdle(lock);
   const bool lastWritten = bg.error.empty();
   error_ = bg.error;
-  if (size_ == 0 && bg.outSize == 0) return lastWritten;
-  if (bg.outSize == 0) {
-    // The usual case: the buffers change places, nothing is copied.
-    std::swap(buffer_, bg.out);
-    std::swap(capacity_, bg.outCapacity);
-    bg.outSize = size_;
-  } else {
-    // Behind bytes a failing write left: they must go first.
-    if (bg.outCapacity - bg.outSize < size_) {
-      const std::size_t capacity = std::max(2 * bg.outCapacity, bg.outSize + size_);
-      std::unique_ptr<char[]> bigger(new char[capacity]);
-      std::memcpy(bigger.get(), bg.out.get(), bg.outSize);
-      bg.out = std::move(bigger);
-      bg.outCapacity = capacity;
-    }
-    std::memcpy(bg.out.get() + bg.outSize, buffer_.get(), size_);
-    bg.outSize += size_;
-  }
-  size_ = 0;
+  if (batch_.count == 0 && bg.text.size == 0) return lastWritten;
+  // The batches change places; nothing is copied.
+  std::swap(batch_, bg.batch);
   bg.busy = true;
   bg.changed.notify_all();
   return lastWritten;
 }
 
-// Ends the writing thread and takes its unwritten bytes back, ahead of ours.
+// Ends the log's thread and takes back the text it could not write, ahead of ours.
 void EventLog::StopBackground() {
   if (!background_) return;
   Background& bg = *background_;
@@ -162,23 +164,20 @@ void EventLog::StopBackground() {
   }
   bg.thread.join();
   if (!bg.error.empty()) error_ = bg.error;
-  if (bg.outSize > 0) {
-    const std::size_t capacity = std::max(capacity_, bg.outSize + size_);
-    std::unique_ptr<char[]> joined(new char[capacity]);
-    std::memcpy(joined.get(), bg.out.get(), bg.outSize);
-    std::memcpy(joined.get() + bg.outSize, buffer_.get(), size_);
-    buffer_ = std::move(joined);
-    capacity_ = capacity;
-    size_ += bg.outSize;
+  if (bg.text.size > 0) {
+    std::memcpy(bg.text.Reserve(text_.size), text_.data.get(), text_.size);
+    bg.text.size += text_.size;
+    std::swap(text_, bg.text);
   }
   background_.reset();
 }
 
 std::size_t EventLog::PendingBytes() {
-  if (!background_) return size_;
+  std::size_t pending = text_.size + batch_.count * sizeof(LogRecord);
+  if (!background_) return pending;
   std::unique_lock<std::mutex> lock(background_->mutex);
   background_->WaitIdle(lock);
-  return size_ + background_->outSize;
+  return pending + background_->text.size;
 }
 
 bool EventLog::Open(const std::string& path, std::string& error) {
@@ -207,53 +206,20 @@ void EventLog::UseSink(std::unique_ptr<LogSink> sink, std::string name) {
   error_.clear();
 }
 
-void EventLog::Grow(std::size_t n) {
-  const std::size_t capacity = std::max(2 * capacity_, size_ + n);
-  std::unique_ptr<char[]> bigger(new char[capacity]);
-  std::memcpy(bigger.get(), buffer_.get(), size_);
-  buffer_ = std::move(bigger);
-  capacity_ = capacity;
-}
-
-EventLog& EventLog::Put(int64_t value) {
-  // Work on the magnitude as unsigned so that the most negative value is safe.
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  // The text ends at kEnd of a scratch array, last digits first; then a
-  // fixed-size copy moves it, which is two vector moves instead of a call.
-  constexpr std::size_t kMaxLength = 20;  // "-9223372036854775808"
-  constexpr std::size_t kEnd = kMaxLength;
-  char scratch[kEnd + kMaxLength] = {};
-  char* const end = scratch + kEnd;
-  char* p = end;
-  while (magnitude >= 100) {
-    p -= 2;
-    std::memcpy(p, &kDigitPairs[2 * (magnitude % 100)], 2);
-    magnitude /= 100;
-  }
-  if (magnitude >= 10) {
-    p -= 2;
-    std::memcpy(p, &kDigitPairs[2 * magnitude], 2);
-  } else {
-    *--p = static_cast<char>('0' + magnitude);
-  }
-  if (value < 0) *--p = '-';
-  std::memcpy(Reserve(kMaxLength), p, kMaxLength);
-  size_ += static_cast<std::size_t>(end - p);
-  return *this;
-}
-
 bool EventLog::WriteOut() {
   if (!sink_) {
     // A log that could not be prepared was reported when it failed; the run
     // goes on without one rather than report the same fault every tick.
-    size_ = 0;
+    batch_.count = 0;
+    batch_.text.clear();
+    text_.size = 0;
     return true;
   }
+  FormatBatch(batch_, text_);
+  batch_.count = 0;
+  batch_.text.clear();
   std::string fault;
-  const std::size_t done = WriteAll(*sink_, path_, buffer_.get(), size_, fault);
-  // What the sink refused moves to the front and goes first next time.
-  std::memmove(buffer_.get(), buffer_.get() + done, size_ - done);
-  size_ -= done;
+  WriteAll(*sink_, path_, text_, fault);
   if (fault.empty()) return true;
   error_ = std::move(fault);
   return false;
@@ -261,7 +227,7 @@ bool EventLog::WriteOut() {
 
 bool EventLog::Flush() {
   if (background_) return HandOver();
-  if (size_ == 0) return true;
+  if (batch_.count == 0 && text_.size == 0) return true;
   if (WriteOut()) {
     error_.clear();
     return true;

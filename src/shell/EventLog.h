@@ -1,14 +1,16 @@
 #pragma once
-// The event log: CP1251 lines ending in CR LF, gathered in one large buffer and
-// written out only by Flush, which the tick driver calls at the end of every
-// tick: a reader following the file sees whole ticks, and a tick costs one
-// system call or so. Bytes that cannot be written stay in the buffer and go
-// first on the next attempt, so a failing disk never loses a line.
+// The event log: CP1251 lines ending in CR LF, written out only by Flush, which
+// the tick driver calls at the end of every tick: a reader following the file
+// sees whole ticks, and a tick costs one system call or so. Bytes that cannot
+// be written stay pending and go first on the next attempt, so a failing disk
+// never loses a line.
 //
-// A headless run also lets a thread of the log's own do the writing, so that
-// the next tick is computed while the kernel copies this one's megabytes.
+// A busy 200 x 200 tick logs some 35,000 lines, and making their text took
+// two thirds of the combat pass. So a pass records each line as one small
+// fixed-size record (its kind, names and numbers), and the text is made when
+// the log is flushed. A headless run lets a thread of the log's own make the
+// text and write it, while the next tick is computed.
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +28,50 @@ class LogSink {
   virtual void Close() {}
 };
 
+// One line, or one piece of a free-text line, as recorded.
+struct LogRecord {
+  uint8_t kind;
+  StateName a;
+  StateName b;
+  int32_t x;
+  int32_t y;
+};
+static_assert(sizeof(LogRecord) == 24, "three stores per line");
+
+// Lines and the free text they point into: what one Flush turns into bytes.
+struct LogBatch {
+  std::unique_ptr<LogRecord[]> records;
+  std::size_t count = 0;
+  std::size_t capacity = 0;
+  std::string text;  // the bytes of free-text pieces
+
+  LogRecord& Add(uint8_t kind) {
+    if (count == capacity) Grow();
+    LogRecord& r = records[count++];
+    r.kind = kind;
+    return r;
+  }
+  void Grow();
+};
+
+// Growable bytes with a cheap append.
+struct ByteBuffer {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+  // Room for `n` more bytes at the end.
+  char* Reserve(std::size_t n) {
+    if (capacity - size < n) Grow(n);
+    return data.get() + size;
+  }
+  void Grow(std::size_t n);
+  // Drops the first `n` bytes.
+  void Consume(std::size_t n);
+};
+
+// Appends the text of every record of `batch` to `out`.
+void FormatBatch(const LogBatch& batch, ByteBuffer& out);
+
 class EventLog {
  public:
   EventLog();
@@ -39,63 +85,96 @@ class EventLog {
   // Sends the lines to `sink` instead of a file (tests, fault injection).
   void UseSink(std::unique_ptr<LogSink> sink, std::string name);
   bool IsOpen() const { return sink_ != nullptr; }
-  // From now on Flush hands the pending bytes to the log's writing thread and
-  // returns at once; a failed write is reported by the next Flush, or by
-  // Close, which waits for the thread and writes what is left itself.
-  // Until the log is closed or given another file.
+  // From now on Flush hands the pending lines to the log's thread, which makes
+  // their text and writes it, and returns at once; a failed write is reported
+  // by the next Flush, or by Close, which waits for the thread and writes what
+  // is left itself. Until the log is closed or given another file.
   void WriteInBackground();
   const std::string& Path() const { return path_; }
 
-  // A busy tick appends a few hundred thousand pieces, so appending is a bounds
-  // check and a copy; the literal pieces have constant sizes, which the
-  // compiler turns into plain moves.
-  EventLog& Put(std::string_view bytes) {
-    std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
-    size_ += bytes.size();
-    return *this;
+  // The lines of the passes, one call each; LogTexts.h has their words.
+  void OccupiedCapital(const StateName& attacker, const StateName& capital, int32_t row, int32_t col) {
+    Line(kOccupiedCapital, attacker, capital, row, col);
   }
+  void OccupiedCity(const StateName& attacker, const StateName& city, int32_t row, int32_t col) {
+    Line(kOccupiedCity, attacker, city, row, col);
+  }
+  void SiegeBegins(const StateName& attacker, const StateName& city) { Line(kSiegeBegins, attacker, city, 0, 0); }
+  void FieldBattleBegins(const StateName& attacker, const StateName& city) {
+    Line(kFieldBattleBegins, attacker, city, 0, 0);
+  }
+  void Strength(const StateName& side, int32_t warriors) { Line(kStrength, side, {}, warriors, 0); }
+  void FortressLevel(int32_t level) { Line(kFortressLevel, {}, {}, level, 0); }
+  void Kills(const StateName& side, int32_t killed) { Line(kKills, side, {}, killed, 0); }
+  void SiegeFailed(const StateName& attacker, const StateName& city) { Line(kSiegeFailed, attacker, city, 0, 0); }
+  void TookCapital(const StateName& attacker, const StateName& capital, int32_t row, int32_t col) {
+    Line(kTookCapital, attacker, capital, row, col);
+  }
+  void TookCity(const StateName& attacker, int32_t row, int32_t col) { Line(kTookCity, attacker, {}, row, col); }
+  void BattleLost(const StateName& attacker, const StateName& enemy) { Line(kBattleLost, attacker, enemy, 0, 0); }
+  // A city taken at once after its defending army was beaten.
+  void FellCapital(const StateName& attacker, const StateName& capital, int32_t row, int32_t col) {
+    Line(kFellCapital, attacker, capital, row, col);
+  }
+  void FellCity(const StateName& attacker, int32_t row, int32_t col) { Line(kFellCity, attacker, {}, row, col); }
+  void Revolt(const StateName& former, const StateName& rebel, int32_t row, int32_t col) {
+    Line(kRevolt, former, rebel, row, col);
+  }
+  void NewLeader(const StateName& biggest, const StateName& previous) {
+    Line(kNewLeader, biggest, previous, 0, 0);
+  }
+
+  // A line of free text, piece by piece.
+  EventLog& Put(std::string_view bytes);
   EventLog& Put(const StateName& name) {
-    // Copies the whole fixed array, one move instead of a call for up to five
-    // bytes, and keeps only the name's own bytes.
-    std::memcpy(Reserve(StateName::kCapacity), name.bytes, StateName::kCapacity);
-    size_ += name.size;
+    batch_.Add(kName).a = name;
     return *this;
   }
-  EventLog& Put(int64_t value);
+  EventLog& Put(int64_t value) {
+    LogRecord& r = batch_.Add(kNumber);
+    r.x = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+    r.y = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32));
+    return *this;
+  }
   void EndLine() {
-    std::memcpy(Reserve(2), "\r\n", 2);
-    size_ += 2;
+    batch_.Add(kEndLine);
     ++lines_;
   }
 
   // Writes out everything pending. False when something is left; then
   // LastError() names the file and the system's reason. In the background,
-  // the answer is that of the previous Flush's bytes.
+  // the answer is that of the previous Flush's lines.
   bool Flush();
   bool Close();
   const std::string& LastError() const { return error_; }
-  // Bytes not yet written, waiting for the writing thread first.
+  // Bytes not yet written (lines not yet made into text count as their
+  // records' size), waiting for the log's thread first.
   std::size_t PendingBytes();
   std::uint64_t LinesWritten() const { return lines_; }
 
+  // Record kinds.
+  enum Kind : uint8_t {
+    kOccupiedCapital, kOccupiedCity, kSiegeBegins, kFieldBattleBegins, kStrength, kFortressLevel, kKills,
+    kSiegeFailed, kTookCapital, kTookCity, kBattleLost, kFellCapital, kFellCity, kRevolt, kNewLeader,
+    kText, kName, kNumber, kEndLine,
+  };
+
  private:
   struct Background;
+  void Line(uint8_t kind, const StateName& a, const StateName& b, int32_t x, int32_t y) {
+    LogRecord& r = batch_.Add(kind);
+    r.a = a;
+    r.b = b;
+    r.x = x;
+    r.y = y;
+    ++lines_;
+  }
   bool WriteOut();
   bool HandOver();
   void StopBackground();
-  // Room for `n` more bytes at the end of the pending ones.
-  char* Reserve(std::size_t n) {
-    if (capacity_ - size_ < n) Grow(n);
-    return buffer_.get() + size_;
-  }
-  void Grow(std::size_t n);
 
-  // Pending bytes are buffer_[0, size_). The buffer holds the busiest tick
-  // seen so far (about 3 MB on 200 x 200), more only while a failing sink
-  // keeps lines from leaving.
-  std::unique_ptr<char[]> buffer_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  LogBatch batch_;  // lines recorded since the last Flush
+  ByteBuffer text_;  // text made and not yet written
   std::unique_ptr<LogSink> sink_;
   std::string path_;
   std::string error_;

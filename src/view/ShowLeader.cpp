@@ -14,8 +14,7 @@ void ShowLeader(World& world, const TickState& tick, EventLog& log, MapCanvas* c
     canvas->ShowStatus(std::string_view(status, n));
   }
   if (!(world.BiggestName == world.PrevBiggestName)) {
-    log.Put(kLeaderOpen.View()).Put(world.BiggestName).Put(kLeaderBecomes.View()).Put(world.PrevBiggestName)
-        .Put(kLeaderTail.View()).EndLine();
+    log.NewLeader(world.BiggestName, world.PrevBiggestName);
   }
   world.PrevBiggestName = world.BiggestName;
   if (canvas) {

@@ -1,0 +1,158 @@
+// The text of recorded log lines: the literal pieces of LogTexts.h, names as
+// their bytes, numbers in decimal, CR LF at the end of every line.
+#include <array>
+#include <cstring>
+
+#include "shell/EventLog.h"
+#include "shell/LogTexts.h"
+
+namespace virmal {
+namespace {
+
+using namespace texts;
+
+// "00" to "99": the digits of a number go two at a time.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int k = 0; k < 100; ++k) {
+    pairs[2 * k] = static_cast<char>('0' + k / 10);
+    pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+  }
+  return pairs;
+}();
+
+// The longest line: the longest template with three names and two numbers.
+constexpr std::size_t kLineRoom = 256;
+
+// Writers that return the end of what they wrote. Literals and names are
+// copied with constant sizes, which the compiler turns into plain moves; only
+// the bytes that belong to the text are kept.
+template <std::size_t N>
+char* Text(char* p, const Cp1251Text<N>& text) {
+  std::memcpy(p, text.bytes.data(), text.size);
+  return p + text.size;
+}
+
+char* Name(char* p, const StateName& name) {
+  std::memcpy(p, name.bytes, StateName::kCapacity);
+  return p + name.size;
+}
+
+char* Space(char* p) {
+  *p = ' ';
+  return p + 1;
+}
+
+char* Number(char* p, int64_t value) {
+  // Work on the magnitude as unsigned so that the most negative value is safe.
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  // The text ends at kEnd of a scratch array, last digits first; then a
+  // fixed-size copy moves it, which is two vector moves instead of a call.
+  constexpr std::size_t kMaxLength = 20;  // "-9223372036854775808"
+  constexpr std::size_t kEnd = kMaxLength;
+  char scratch[kEnd + kMaxLength] = {};
+  char* const end = scratch + kEnd;
+  char* q = end;
+  while (magnitude >= 100) {
+    q -= 2;
+    std::memcpy(q, &kDigitPairs[2 * (magnitude % 100)], 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    q -= 2;
+    std::memcpy(q, &kDigitPairs[2 * magnitude], 2);
+  } else {
+    *--q = static_cast<char>('0' + magnitude);
+  }
+  if (value < 0) *--q = '-';
+  std::memcpy(p, q, kMaxLength);
+  return p + (end - q);
+}
+
+char* EndOfLine(char* p) {
+  std::memcpy(p, "\r\n", 2);
+  return p + 2;
+}
+
+// "r c", the coordinates of a city.
+char* Cell(char* p, const LogRecord& r) { return Number(Space(Number(p, r.x)), r.y); }
+
+char* Format(char* p, const LogRecord& r, const std::string& freeText) {
+  switch (r.kind) {
+    case EventLog::kOccupiedCapital:
+      p = Text(Name(Text(p, kOccupyOpen), r.a), kOccupyCapital);
+      return EndOfLine(Text(Cell(Space(Name(p, r.b)), r), kOccupyCapitalTail));
+    case EventLog::kOccupiedCity:
+      p = Text(Name(Text(Name(Text(p, kOccupyOpen), r.a), kOccupyCity), r.b), kOccupyCityTook);
+      return EndOfLine(Text(Cell(p, r), kOccupyCityTail));
+    case EventLog::kSiegeBegins:
+      p = Text(Name(Text(Name(Text(p, kBattleOpen), r.a), kAttacked), r.b), kSiegeHolds);
+      return EndOfLine(p);
+    case EventLog::kFieldBattleBegins:
+      p = Text(Name(Text(Name(Text(p, kBattleOpen), r.a), kAttacked), r.b), kFieldBut);
+      return EndOfLine(Text(Name(p, r.b), kFieldSent));
+    case EventLog::kStrength:
+      return EndOfLine(Number(Text(Name(Text(p, kStrengthOf), r.a), kDash), r.x));
+    case EventLog::kFortressLevel:
+      return EndOfLine(Number(Text(p, kFortressLevel), r.x));
+    case EventLog::kKills:
+      return EndOfLine(Text(Number(Text(Name(Text(p, kKillsOpen), r.a), kKilled), r.x), kKilledTail));
+    case EventLog::kSiegeFailed:
+      p = Text(Name(Text(Name(Text(p, kOutcomeOpen), r.a), kSiegeFailed), r.b), kOutcomeTail);
+      return EndOfLine(p);
+    case EventLog::kTookCapital:
+      p = Space(Name(Text(Name(Text(p, kOutcomeOpen), r.a), kTookCapital), r.b));
+      return EndOfLine(Text(Cell(p, r), kOutcomeTail));
+    case EventLog::kTookCity:
+      return EndOfLine(Text(Cell(Text(Name(Text(p, kOutcomeOpen), r.a), kTook), r), kOutcomeTail));
+    case EventLog::kBattleLost:
+      p = Text(Name(Text(Name(Text(p, kOutcomeOpen), r.a), kBattleLost), r.b), kOutcomeTail);
+      return EndOfLine(p);
+    case EventLog::kFellCapital:
+      p = Space(Name(Text(Name(Text(p, kFallOpen), r.a), kTookCapital), r.b));
+      return EndOfLine(Text(Cell(p, r), kFallTail));
+    case EventLog::kFellCity:
+      return EndOfLine(Text(Cell(Text(Name(Text(p, kFallOpen), r.a), kTook), r), kFallTail));
+    case EventLog::kRevolt:
+      p = Text(Name(Text(Name(Text(p, kRevoltOpen), r.a), kRevoltFounded), r.b), kRevoltCapitalAt);
+      return EndOfLine(Text(Cell(p, r), kRevoltTail));
+    case EventLog::kNewLeader:
+      p = Text(Name(Text(Name(Text(p, kLeaderOpen), r.a), kLeaderBecomes), r.b), kLeaderTail);
+      return EndOfLine(p);
+    case EventLog::kText: {
+      const auto size = static_cast<std::size_t>(r.y);
+      std::memcpy(p, freeText.data() + r.x, size);
+      return p + size;
+    }
+    case EventLog::kName:
+      return Name(p, r.a);
+    case EventLog::kNumber:
+      return Number(p, static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(r.y)) << 32 |
+                                            static_cast<uint32_t>(r.x)));
+    case EventLog::kEndLine:
+      return EndOfLine(p);
+    default:
+      return p;
+  }
+}
+
+}  // namespace
+
+void FormatBatch(const LogBatch& batch, ByteBuffer& out) {
+  char* p = out.Reserve(kLineRoom);
+  char* end = out.data.get() + out.capacity;
+  for (std::size_t k = 0; k < batch.count; ++k) {
+    const LogRecord& r = batch.records[k];
+    // A free-text piece may be longer than any line.
+    const std::size_t need = kLineRoom + (r.kind == EventLog::kText ? static_cast<std::size_t>(r.y) : 0);
+    if (static_cast<std::size_t>(end - p) < need) {
+      out.size = static_cast<std::size_t>(p - out.data.get());
+      p = out.Reserve(need);
+      end = out.data.get() + out.capacity;
+    }
+    p = Format(p, r, batch.text);
+  }
+  out.size = static_cast<std::size_t>(p - out.data.get());
+}
+
+}  // namespace virmal
