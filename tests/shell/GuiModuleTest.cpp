@@ -1,0 +1,74 @@
+// The Qt part of the program is a module next to the executable, loaded only
+// for the window and the PNG picture: a plain headless run works without it,
+// and a missing module is a clear error, never a crash.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace virmal {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string output;  // stdout and stderr together
+};
+
+Outcome RunShell(const std::string& command) {
+  Outcome outcome;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return outcome;
+  std::array<char, 4096> chunk{};
+  while (std::fgets(chunk.data(), chunk.size(), pipe)) outcome.output += chunk.data();
+  const int status = ::pclose(pipe);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+// A copy of the program in a directory of its own, without the module.
+class LoneProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("virmal-lone-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::copy_file(VIRMAL_BINARY, dir_ / "virmal");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Program() const { return (dir_ / "virmal").string(); }
+  std::string In() const { return "cd " + dir_.string() + " && "; }
+
+  fs::path dir_;
+};
+
+TEST_F(LoneProgram, HeadlessRunNeedsNoModule) {
+  const Outcome run = RunShell(In() + Program() + " --headless --rows 3 --cols 3 --seed 6");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.rfind("ticks 16 over yes seed 6 ", 0), 0u) << run.output;
+}
+
+TEST_F(LoneProgram, WindowAndPictureNameTheMissingModule) {
+  for (const std::string args : {"--seed 1", "--headless --rows 3 --cols 3 --seed 6 --png map.png"}) {
+    const Outcome run = RunShell(In() + "DISPLAY=:99 " + Program() + " " + args);
+    EXPECT_EQ(run.status, 1) << args << ": " << run.output;
+    EXPECT_NE(run.output.find("need the Qt module"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("virmal-gui.so"), std::string::npos) << run.output;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "map.png"));
+}
+
+TEST(ProgramFile, LinksNoQtLibrary) {
+  const Outcome dynamic = RunShell(std::string("readelf -d ") + VIRMAL_BINARY);
+  ASSERT_EQ(dynamic.status, 0) << dynamic.output;
+  EXPECT_NE(dynamic.output.find("NEEDED"), std::string::npos) << dynamic.output;
+  EXPECT_EQ(dynamic.output.find("libQt6"), std::string::npos) << dynamic.output;
+}
+
+}  // namespace
+}  // namespace virmal
