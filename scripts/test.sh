@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the sanitizer build's suite and soak,
-# a bounded fuzz run of the dump loader, then the release suite, whose ctest
-# summary ends the output.
+# the threaded tests under ThreadSanitizer, a bounded fuzz run of the dump
+# loader, then the release suite, whose ctest summary ends the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,6 +15,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktra
   cat build-asan/ctest.txt; echo "sanitizer suite failed"; exit 1; }
 tail -n 3 build-asan/ctest.txt
 unset ASAN_OPTIONS UBSAN_OPTIONS
+
+echo "== thread sanitizer build: the tests of everything that runs on more than one thread"
+scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIRMAL_SANITIZE_THREAD=ON
+threaded='Workers*:RowsOf*:SharedTicks*:*SharedEconomyPass*:*TributeOrder*:*BackgroundLog*:GoodRun.*:LogFault.*'
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/virmal_tests --gtest_filter="$threaded" > build-tsan/tests.txt 2>&1 || {
+  cat build-tsan/tests.txt; echo "thread sanitizer tests failed"; exit 1; }
+tail -n 1 build-tsan/tests.txt
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing the dump loader (bounded)"

@@ -130,6 +130,8 @@ EventLog& EventLog::Put(std::string_view bytes) {
 void EventLog::WriteInBackground() {
   if (!sink_ || background_) return;
   background_ = std::make_unique<Background>();
+  // Text a failed write left behind goes first, so the thread takes it.
+  std::swap(background_->text, text_);
   Background* bg = background_.get();
   LogSink* sink = sink_.get();
   const std::string* path = &path_;
@@ -152,9 +154,10 @@ bool EventLog::HandOver() {
   return lastWritten;
 }
 
-// Ends the log's thread and takes back the text it could not write, ahead of ours.
-void EventLog::StopBackground() {
-  if (!background_) return;
+// Ends the log's thread and takes back the text it could not write, ahead of
+// ours. False when its last batch failed.
+bool EventLog::StopBackground() {
+  if (!background_) return true;
   Background& bg = *background_;
   {
     std::unique_lock<std::mutex> lock(bg.mutex);
@@ -163,13 +166,17 @@ void EventLog::StopBackground() {
     bg.changed.notify_all();
   }
   bg.thread.join();
-  if (!bg.error.empty()) error_ = bg.error;
+  const bool lastWritten = bg.error.empty();
+  if (!lastWritten) error_ = bg.error;
   if (bg.text.size > 0) {
-    std::memcpy(bg.text.Reserve(text_.size), text_.data.get(), text_.size);
-    bg.text.size += text_.size;
+    if (text_.size > 0) {
+      std::memcpy(bg.text.Reserve(text_.size), text_.data.get(), text_.size);
+      bg.text.size += text_.size;
+    }
     std::swap(text_, bg.text);
   }
   background_.reset();
+  return lastWritten;
 }
 
 std::size_t EventLog::PendingBytes() {
@@ -238,9 +245,15 @@ bool EventLog::Flush() {
 bool EventLog::Close() {
   bool ok = true;
   if (sink_) {
-    // Whatever the thread could not write is tried once more here.
-    StopBackground();
+    // Whatever the thread could not write is tried once more here; a failed
+    // last batch is reported all the same, as a failed Flush would have been.
+    const bool lastWritten = StopBackground();
+    const std::string lastError = error_;
     ok = Flush();
+    if (!lastWritten) {
+      ok = false;
+      if (error_.empty()) error_ = lastError;
+    }
     sink_->Close();
     sink_.reset();
   }

@@ -171,7 +171,7 @@ class EventLog {
   }
   bool WriteOut();
   bool HandOver();
-  void StopBackground();
+  bool StopBackground();
 
   LogBatch batch_;  // lines recorded since the last Flush
   ByteBuffer text_;  // text made and not yet written

@@ -75,7 +75,20 @@ void DrawAndSumTribute(const World& world, Rng& rng, EconomyScratch& scratch) {
   rng.SetState(state);
 }
 
+// A part is at most 15 rows (see RunEconomyInParallel).
+constexpr std::size_t kMostCellsOfAPart = 15 * kMaxMapSide;
+
+// The cities of a part act in any order, so they go kind by kind: a loop over
+// one kind of action has no branch on a random draw, and the processor can
+// overlap the long division chains of consecutive cities.
 void TakeActions(World& world, const EconomyScratch& scratch, RowBlock rows) {
+  uint16_t fortress[kMostCellsOfAPart];
+  uint16_t recruit[kMostCellsOfAPart];
+  uint16_t dispatch[kMostCellsOfAPart];
+  std::size_t fortresses = 0, recruits = 0, dispatches = 0;
+  auto rowOf = [](uint16_t cell) { return static_cast<int32_t>(cell >> 8); };
+  auto colOf = [](uint16_t cell) { return static_cast<int32_t>(cell & 0xFF); };
+
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
       const uint32_t k = CellIndex(i, j);
@@ -84,17 +97,34 @@ void TakeActions(World& world, const EconomyScratch& scratch, RowBlock rows) {
       // As the city stands when its turn comes in row-major order.
       city.Food = WrapAdd(city.Food, scratch.beforeFood[k] + earned.OwnFood);
       city.Gold = WrapAdd(city.Gold, scratch.beforeGold[k] + earned.OwnGold);
-      const uint32_t draws = scratch.draws[k];
-      uint32_t action = draws & 3;
-      if (action == 1 && !BuildFortress(world, i, j)) action = 0;
-      if (action == 0) RecruitWarriors(world, i, j);
-      if (action == 2 && scratch.canMarch[k] == kMarches) {
-        const int direction = static_cast<int>(draws >> 2 & 3);
-        int32_t r = 0, c = 0;
-        FindTarget(world, i, j, direction, direction, r, c);
-        LaunchCampaign(world, i, j, r, c, draws >> 4);
-      }
-      // The tribute of the cities after it.
+      const auto cell = static_cast<uint16_t>(i << 8 | j);
+      const uint32_t action = scratch.draws[k] & 3;
+      fortress[fortresses] = cell;
+      recruit[recruits] = cell;
+      dispatch[dispatches] = cell;
+      fortresses += action == 1;
+      recruits += action == 0;
+      dispatches += action == 2 && scratch.canMarch[k] == kMarches;
+    }
+  }
+  // A fortress the city cannot afford turns into recruitment in the same turn.
+  for (std::size_t n = 0; n < fortresses; ++n) {
+    if (!BuildFortress(world, rowOf(fortress[n]), colOf(fortress[n]))) recruit[recruits++] = fortress[n];
+  }
+  for (std::size_t n = 0; n < recruits; ++n) RecruitWarriors(world, rowOf(recruit[n]), colOf(recruit[n]));
+  for (std::size_t n = 0; n < dispatches; ++n) {
+    const int32_t i = rowOf(dispatch[n]), j = colOf(dispatch[n]);
+    const uint32_t draws = scratch.draws[CellIndex(i, j)];
+    const int direction = static_cast<int>(draws >> 2 & 3);
+    int32_t r = 0, c = 0;
+    FindTarget(world, i, j, direction, direction, r, c);
+    LaunchCampaign(world, i, j, r, c, draws >> 4);
+  }
+  // The tribute of the cities after it.
+  for (int32_t i = rows.first; i <= rows.last; ++i) {
+    for (int32_t j = 1; j <= world.M; ++j) {
+      const uint32_t k = CellIndex(i, j);
+      Gostvo& city = world.Gos[i][j];
       city.Food = WrapAdd(city.Food, scratch.receivedFood[k] - scratch.beforeFood[k]);
       city.Gold = WrapAdd(city.Gold, scratch.receivedGold[k] - scratch.beforeGold[k]);
     }
@@ -113,7 +143,7 @@ void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScrat
   scratch.draws.resize(kCells);
   scratch.receivedGold.assign(kCells, 0);
   scratch.receivedFood.assign(kCells, 0);
-  // Blocks of about eight rows: enough of them for the threads to share out evenly.
+  // Blocks of eight to fifteen rows: enough of them for the threads to share out evenly.
   const int parts = std::max(1, world.N / 8);
   workers.Run(parts, [&](int part) { EarnIncome(world, scratch, RowsOf(part, parts, world.N)); });
   DrawAndSumTribute(world, rng, scratch);

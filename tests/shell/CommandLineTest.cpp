@@ -233,7 +233,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"LoadMissing", Args{"--headless", "--load", "missing.dump", "--dump", "out.dump"}, "missing.dump"},
         BadArgs{"LoadDirectory", Args{"--headless", "--load", ".", "--dump", "out.dump"}, "cannot read the dump"},
         BadArgs{"PictureSizeZero", Args{"--headless", "--rows", "3", "--cols", "3", "--picture-size", "0x5"},
-                "--picture-size"}),
+                "--picture-size"},
+        BadArgs{"ThreadsZero", Args{"--headless", "--rows", "3", "--cols", "3", "--threads", "0"},
+                "--threads must be an integer from 1 to 64, not '0'"},
+        BadArgs{"Threads65", Args{"--headless", "--rows", "3", "--cols", "3", "--threads", "65"},
+                "--threads must be an integer from 1 to 64, not '65'"},
+        BadArgs{"ThreadsNegative", Args{"--headless", "--rows", "3", "--cols", "3", "--threads", "-1"},
+                "--threads must be an integer from 1 to 64, not '-1'"},
+        BadArgs{"ThreadsNotANumber", Args{"--headless", "--rows", "3", "--cols", "3", "--threads", "x"},
+                "--threads must be an integer from 1 to 64, not 'x'"},
+        BadArgs{"ThreadsMissing", Args{"--headless", "--rows", "3", "--cols", "3", "--threads"},
+                "--threads needs a value"},
+        BadArgs{"ThreadsTwice", Args{"--headless", "--rows", "3", "--cols", "3", "--threads", "2", "--threads", "2"},
+                "--threads is given twice"},
+        BadArgs{"ThreadsWithoutHeadless", Args{"--threads", "2"}, "--threads needs --headless"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------- bad dumps
@@ -332,6 +345,29 @@ TEST(GoodRun, LoadThenDumpGivesTheSameBytes) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out.rfind("ticks 0 over no seed 143423441 ", 0), 0u) << result.out;
   EXPECT_TRUE(Slurp(box.File("out.dump")) == dump);
+}
+
+TEST(GoodRun, ThreadCountChangesNoByte) {
+  // 60 x 60 is large enough for the team to share the tick.
+  static_assert(60 * 60 >= kSharedFromCities);
+  auto args = [](const char* threads) {
+    return Args{"--headless", "--rows", "60", "--cols", "60", "--seed", "12", "--ticks", "20",
+                "--dump",     "out.dump", "--threads", threads, "--quiet"};
+  };
+  Sandbox one, four;
+  const RunResult alone = RunVirmal(one, args("1"));
+  const RunResult shared = RunVirmal(four, args("4"));
+  ASSERT_EQ(alone.exitCode, 0) << alone.err;
+  ASSERT_EQ(shared.exitCode, 0) << shared.err;
+  EXPECT_EQ(shared.out, alone.out);
+  const std::string log = Slurp(one.File("Srag.log"));
+  const std::string dump = Slurp(one.File("out.dump"));
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(Slurp(four.File("Srag.log")) == log);
+  EXPECT_TRUE(Slurp(four.File("out.dump")) == dump);
+  const Reference ref = Simulate(60, 60, 12, 20);
+  EXPECT_TRUE(ref.log == log);
+  EXPECT_TRUE(ref.dump == dump);
 }
 
 TEST(GoodRun, HelpGoesToStdout) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 #include "shell/EventLog.h"
@@ -234,6 +235,7 @@ class FlakySink : public LogSink {
     // Accept `failAfter` bytes before the first failure: a write that breaks off in the middle.
     if (failures_ > 0 && out_.size() >= failAfter_) {
       --failures_;
+      ++failed;
       return -err_;
     }
     std::size_t n = std::min(size, chunk_);
@@ -242,6 +244,7 @@ class FlakySink : public LogSink {
     return static_cast<long>(n);
   }
   int calls = 0;
+  int failed = 0;  // calls answered with an error
 
  private:
   std::string& out_;
@@ -294,14 +297,228 @@ TEST_P(LogFaults, NoLineIsLostAndTheFailureIsNamed) {
   EXPECT_EQ(written, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LogFaults,
-                         ::testing::Values(FaultRow{"NoFault", 0, ENOSPC, SIZE_MAX, 0},
-                                           FaultRow{"FullOnce", 1, ENOSPC, SIZE_MAX, 0},
-                                           FaultRow{"IoErrorThrice", 3, EIO, SIZE_MAX, 0},
-                                           FaultRow{"ShortWrites", 0, EIO, 7, 0},
-                                           FaultRow{"BreaksOffMidLine", 2, ENOSPC, SIZE_MAX, 13},
-                                           FaultRow{"ShortWritesThenFull", 2, EFBIG, 5, 31}),
+const FaultRow kFaultRows[] = {
+    FaultRow{"NoFault", 0, ENOSPC, SIZE_MAX, 0},         FaultRow{"FullOnce", 1, ENOSPC, SIZE_MAX, 0},
+    FaultRow{"IoErrorThrice", 3, EIO, SIZE_MAX, 0},      FaultRow{"ShortWrites", 0, EIO, 7, 0},
+    FaultRow{"BreaksOffMidLine", 2, ENOSPC, SIZE_MAX, 13}, FaultRow{"ShortWritesThenFull", 2, EFBIG, 5, 31},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, LogFaults, ::testing::ValuesIn(kFaultRows),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The same faults with the writing thread. A sink fails at most once per
+// batch, so batch k fails exactly when k < failures, and the Flush after it
+// says so; with no Flush after it, Close must.
+// Hands the writes on to a sink the test owns.
+class Borrowed : public LogSink {
+ public:
+  explicit Borrowed(LogSink& sink) : sink_(sink) {}
+  long Write(const char* data, std::size_t size) override { return sink_.Write(data, size); }
+
+ private:
+  LogSink& sink_;
+};
+
+struct BackgroundEnding {
+  const char* label;
+  int flushesAfterTheFaults;
+};
+
+void PrintTo(const BackgroundEnding& ending, std::ostream* os) { *os << ending.label; }
+
+class BackgroundLogFaults : public ::testing::TestWithParam<std::tuple<FaultRow, BackgroundEnding>> {};
+
+TEST_P(BackgroundLogFaults, NoLineIsLostAndEachFailedBatchIsReportedOnce) {
+  const auto& [row, ending] = GetParam();
+  std::string written;
+  // Kept here, so that its count outlives the log's Close.
+  FlakySink flaky(written, row.failures, row.err, row.chunk, row.failAfter);
+  EventLog log;
+  log.UseSink(std::make_unique<Borrowed>(flaky), "disk/Srag.log");
+  log.WriteInBackground();
+  std::string expected;
+  int line = 0;
+  auto putLines = [&](int count) {
+    for (int k = 0; k < count; ++k, ++line) {
+      log.Put("line ").Put(int64_t{line}).EndLine();
+      expected += "line " + std::to_string(line) + "\r\n";
+    }
+  };
+  auto expectNamed = [&](const char* when) {
+    EXPECT_NE(log.LastError().find("disk/Srag.log"), std::string::npos) << when << ": " << log.LastError();
+    EXPECT_NE(log.LastError().find(std::strerror(row.err)), std::string::npos) << when << ": " << log.LastError();
+  };
+  int reported = 0;
+  const int flushes = row.failures + ending.flushesAfterTheFaults;
+  for (int batch = 0; batch < flushes; ++batch) {
+    putLines(5);
+    // The answer is the previous batch's: the first Flush has none to report.
+    const bool previousFailed = batch > 0 && batch - 1 < row.failures;
+    const bool ok = log.Flush();
+    EXPECT_EQ(ok, !previousFailed) << "flush " << batch;
+    if (!ok) {
+      ++reported;
+      expectNamed("flush");
+    }
+  }
+  putLines(2);  // still in the log's own buffer at Close
+  const bool closed = log.Close();
+  if (!closed) {
+    ++reported;
+    expectNamed("close");
+  } else {
+    EXPECT_TRUE(log.LastError().empty()) << log.LastError();
+  }
+  EXPECT_EQ(flaky.failed, row.failures);
+  EXPECT_EQ(reported, row.failures) << "failed batches reported by Flush or Close";
+  EXPECT_EQ(log.PendingBytes(), 0u);
+  EXPECT_EQ(written, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BackgroundLogFaults,
+                         ::testing::Combine(::testing::ValuesIn(kFaultRows),
+                                            ::testing::Values(BackgroundEnding{"ThenFlushes", 3},
+                                                              BackgroundEnding{"ThenClose", 0})),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).label) + std::get<1>(info.param).label;
+                         });
+
+// A sink that refuses every write.
+class DeadSink : public LogSink {
+ public:
+  explicit DeadSink(int err) : err_(err) {}
+  long Write(const char*, std::size_t) override { return -err_; }
+
+ private:
+  int err_;
+};
+
+TEST(BackgroundLog, CloseWithASinkThatNeverWritesReportsAndKeepsTheBytes) {
+  EventLog log;
+  log.UseSink(std::make_unique<DeadSink>(EIO), "dead.log");
+  log.WriteInBackground();
+  log.Put("first").EndLine();
+  EXPECT_TRUE(log.Flush());  // nothing before it to report
+  log.Put("second").EndLine();
+  EXPECT_FALSE(log.Flush());
+  EXPECT_NE(log.LastError().find("dead.log"), std::string::npos) << log.LastError();
+  log.Put("third").EndLine();
+  EXPECT_FALSE(log.Close());
+  EXPECT_NE(log.LastError().find("dead.log"), std::string::npos) << log.LastError();
+  EXPECT_NE(log.LastError().find(std::strerror(EIO)), std::string::npos) << log.LastError();
+  EXPECT_EQ(log.PendingBytes(), std::string("first\r\nsecond\r\nthird\r\n").size());
+}
+
+TEST(BackgroundLog, PendingBytesWaitsForTheThread) {
+  std::string written;
+  EventLog log;
+  log.UseSink(std::make_unique<MemorySink>(written), "memory");
+  log.WriteInBackground();
+  EXPECT_EQ(log.PendingBytes(), 0u);
+  log.Put("abc").EndLine();
+  EXPECT_GT(log.PendingBytes(), 0u);
+  EXPECT_TRUE(log.Flush());
+  // Once the thread has written the batch nothing is pending, and lines put
+  // since count again.
+  EXPECT_EQ(log.PendingBytes(), 0u);
+  EXPECT_EQ(written, "abc\r\n");
+  log.Put("de").EndLine();
+  EXPECT_GT(log.PendingBytes(), 0u);
+  EXPECT_TRUE(log.Close());
+  EXPECT_EQ(written, "abc\r\nde\r\n");
+  EXPECT_EQ(log.PendingBytes(), 0u);
+}
+
+TEST(BackgroundLog, PendingBytesCountsWhatTheThreadCouldNotWrite) {
+  std::string written;
+  EventLog log;
+  log.UseSink(std::make_unique<FlakySink>(written, 1, ENOSPC, SIZE_MAX, 4), "Srag.log");
+  log.WriteInBackground();
+  log.Put("0123456789").EndLine();
+  EXPECT_TRUE(log.Flush());
+  // Four bytes went before the fault; the other eight wait.
+  EXPECT_EQ(log.PendingBytes(), 8u);
+  EXPECT_EQ(written, "0123");
+  log.Put("x").EndLine();
+  EXPECT_GT(log.PendingBytes(), 8u);
+  EXPECT_FALSE(log.Flush());
+  EXPECT_EQ(log.PendingBytes(), 0u);
+  EXPECT_EQ(written, "0123456789\r\nx\r\n");
+  EXPECT_TRUE(log.Close());
+}
+
+TEST(BackgroundLog, BytesLeftByAForegroundFailureStillGoFirst) {
+  // A flush that failed before the thread was started leaves made text
+  // behind; the thread's batches come after it.
+  std::string written;
+  EventLog log;
+  log.UseSink(std::make_unique<FlakySink>(written, 1, ENOSPC), "Srag.log");
+  log.Put("old").EndLine();
+  EXPECT_FALSE(log.Flush());
+  log.WriteInBackground();
+  log.Put("new").EndLine();
+  EXPECT_TRUE(log.Flush());
+  EXPECT_TRUE(log.Flush());
+  EXPECT_TRUE(log.Close()) << log.LastError();
+  EXPECT_EQ(written, "old\r\nnew\r\n");
+}
+
+TEST(BackgroundLog, BatchesLargerThanTheBufferKeepTheirOrder) {
+  // Ticks of several megabytes, more than the buffer first holds, with a
+  // fault in the middle so a batch is left behind to go first.
+  std::string written;
+  EventLog log;
+  log.UseSink(std::make_unique<FlakySink>(written, 1, ENOSPC, SIZE_MAX, 3000000), "Srag.log");
+  log.WriteInBackground();
+  std::string expected;
+  int failed = 0;
+  for (int batch = 0; batch < 4; ++batch) {
+    for (int k = 0; k < 300000; ++k) {
+      log.Put(texts::kStrengthOf.View()).Put(int64_t{batch}).Put(int64_t{k}).EndLine();
+      expected.append(texts::kStrengthOf.View()).append(std::to_string(batch)).append(std::to_string(k)).append("\r\n");
+    }
+    failed += !log.Flush();
+  }
+  EXPECT_TRUE(log.Close()) << log.LastError();
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
+}
+
+TEST(BackgroundLog, FileHoldsTheBatchOnceThePendingBytesAreCounted) {
+  TempDir dir;
+  const fs::path path = dir.Path() / "Srag.log";
+  EventLog log;
+  std::string error;
+  ASSERT_TRUE(log.Open(path.string(), error)) << error;
+  log.WriteInBackground();
+  log.Put("one").EndLine();
+  EXPECT_TRUE(log.Flush());
+  EXPECT_EQ(log.PendingBytes(), 0u);
+  EXPECT_EQ(Slurp(path), "one\r\n");
+  log.Put("two").EndLine();
+  ASSERT_TRUE(log.Close());
+  EXPECT_EQ(Slurp(path), "one\r\ntwo\r\n");
+}
+
+TEST(BackgroundLog, AnotherSinkIsWrittenInTheForeground) {
+  // The thread belongs to the sink it was started for: a new sink gets the
+  // old one's bytes closed off, and then answers each Flush for its own batch.
+  std::string first, second;
+  EventLog log;
+  log.UseSink(std::make_unique<MemorySink>(first), "first");
+  log.WriteInBackground();
+  log.Put("to the first").EndLine();
+  EXPECT_TRUE(log.Flush());
+  log.Put("also to the first").EndLine();
+  log.UseSink(std::make_unique<FlakySink>(second, 1, EIO), "second");
+  EXPECT_EQ(first, "to the first\r\nalso to the first\r\n");
+  log.Put("to the second").EndLine();
+  EXPECT_FALSE(log.Flush());
+  EXPECT_NE(log.LastError().find("second"), std::string::npos) << log.LastError();
+  EXPECT_TRUE(log.Flush());
+  EXPECT_EQ(second, "to the second\r\n");
+}
 
 TEST(LogFaults, CloseReportsWhatCouldNotBeWritten) {
   std::string written;

@@ -1,0 +1,78 @@
+// Whole runs with the tick shared by a team of threads against the same runs
+// on one thread: the log and the world must be the same bytes after every tick.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "support/Fixture.h"
+#include "tick/RunTick.h"
+#include "world/Dump.h"
+#include "world/GenerateWorld.h"
+
+namespace virmal::testing {
+namespace {
+
+struct SharedRun {
+  const char* label;
+  int32_t n, m;
+  uint32_t seed;
+  int ticks;
+  int threads;
+};
+void PrintTo(const SharedRun& p, std::ostream* os) { *os << p.label; }
+
+// One run's world, generator and log, ticked on demand.
+struct OneRun {
+  OneRun(int32_t n, int32_t m, uint32_t seed) : world(std::make_unique<World>()), rng(seed) {
+    world->N = n;
+    world->M = m;
+    world->CellW = 7;
+    world->CellH = 5;
+    GenerateWorld(*world, rng);
+  }
+  std::unique_ptr<World> world;
+  Rng rng;
+  MemoryLog log;
+};
+
+class SharedTicks : public ::testing::TestWithParam<SharedRun> {};
+
+TEST_P(SharedTicks, SameLogAndWorldAfterEveryTick) {
+  const SharedRun& p = GetParam();
+  // Else the team would not be used and the comparison would say nothing.
+  ASSERT_GE(int64_t{p.n} * p.m, kSharedFromCities);
+  OneRun alone(p.n, p.m, p.seed), shared(p.n, p.m, p.seed);
+  TickTeam team(p.threads);
+  ASSERT_EQ(team.workers.Count(), p.threads);
+  std::size_t logged = 0;  // log bytes already compared
+  for (int t = 1; t <= p.ticks; ++t) {
+    const TickResult a = RunTick(*alone.world, alone.rng, alone.log, nullptr);
+    const TickResult b = RunTick(*shared.world, shared.rng, shared.log, nullptr, &team);
+    ASSERT_EQ(b.GameOver, a.GameOver) << "tick " << t;
+    ASSERT_EQ(b.LeaderSize, a.LeaderSize) << "tick " << t;
+    ASSERT_EQ(shared.rng.State(), alone.rng.State()) << "tick " << t;
+    ASSERT_TRUE(FormatDump(*shared.world, shared.rng.State()) == FormatDump(*alone.world, alone.rng.State()))
+        << "tick " << t;
+    const std::string& want = alone.log.Text();
+    const std::string& got = shared.log.Text();
+    ASSERT_EQ(got.size(), want.size()) << "tick " << t;
+    ASSERT_TRUE(got.compare(logged, std::string::npos, want, logged, std::string::npos) == 0) << "tick " << t;
+    logged = want.size();
+    if (a.GameOver) break;
+  }
+  EXPECT_GT(logged, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SharedTicks,
+                         ::testing::Values(SharedRun{"Map60x60Seed1", 60, 60, 1, 30, 4},
+                                           SharedRun{"Map60x60Seed2024", 60, 60, 2024, 30, 4},
+                                           SharedRun{"Map60x60Seed7ThreeThreads", 60, 60, 7, 30, 3},
+                                           SharedRun{"Map200x200Seed3", 200, 200, 3, 30, 4},
+                                           SharedRun{"Map200x200Seed41", 200, 200, 41, 30, 4},
+                                           SharedRun{"Map50x50Seed9EightThreads", 50, 50, 9, 30, 8}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace virmal::testing

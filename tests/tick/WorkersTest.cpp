@@ -1,0 +1,173 @@
+// The thread team: every part of a job runs exactly once whatever the number
+// of threads, a part's exception comes back to the caller and leaves the team
+// usable, and the row blocks cover the map without gaps or overlaps.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tick/Workers.h"
+
+namespace virmal {
+namespace {
+
+struct TeamRow {
+  const char* label;
+  int threads;
+  int parts;
+};
+
+void PrintTo(const TeamRow& row, std::ostream* os) { *os << row.label; }
+
+class WorkersRun : public ::testing::TestWithParam<TeamRow> {};
+
+TEST_P(WorkersRun, EveryPartRunsExactlyOnce) {
+  const TeamRow& row = GetParam();
+  Workers team(row.threads);
+  EXPECT_EQ(team.Count(), std::max(row.threads, 1));
+  // Several jobs in a row: a job must not see parts or counts left by the one before.
+  for (int job = 0; job < 5; ++job) {
+    const int parts = row.parts + job % 2;
+    std::unique_ptr<std::atomic<int>[]> runs(new std::atomic<int>[parts + 1]);
+    for (int k = 0; k <= parts; ++k) runs[k] = 0;
+    team.Run(parts, [&](int part) {
+      ASSERT_GE(part, 0);
+      ASSERT_LT(part, parts);
+      runs[part].fetch_add(1);
+    });
+    for (int k = 0; k < parts; ++k) EXPECT_EQ(runs[k].load(), 1) << "job " << job << " part " << k;
+    EXPECT_EQ(runs[parts].load(), 0) << "job " << job;
+  }
+  int none = 0;
+  team.Run(0, [&](int) { ++none; });
+  EXPECT_EQ(none, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Teams, WorkersRun,
+                         ::testing::Values(TeamRow{"ZeroThreadsIsOne", 0, 3}, TeamRow{"OneThread", 1, 7},
+                                           TeamRow{"TwoThreadsNoParts", 2, 0}, TeamRow{"TwoThreadsOnePart", 2, 1},
+                                           TeamRow{"ThreeThreadsTwoParts", 3, 2}, TeamRow{"FourThreadsFourParts", 4, 4},
+                                           TeamRow{"FourThreadsManyParts", 4, 1000},
+                                           TeamRow{"EightThreadsThreeParts", 8, 3},
+                                           TeamRow{"EightThreadsTwentyFiveParts", 8, 25}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Holds every part of a job until `count` parts have started, so that with as
+// many parts as threads each thread, the caller's included, runs exactly one.
+class StartTogether {
+ public:
+  explicit StartTogether(int count) : count_(count) {}
+  void Arrive() {
+    started_.fetch_add(1);
+    while (started_.load() < count_) std::this_thread::yield();
+  }
+
+ private:
+  const int count_;
+  std::atomic<int> started_{0};
+};
+
+struct ThrowRow {
+  const char* label;
+  int threads;
+  bool callerThrows;
+  bool workersThrow;
+};
+
+void PrintTo(const ThrowRow& row, std::ostream* os) { *os << row.label; }
+
+class WorkersFailure : public ::testing::TestWithParam<ThrowRow> {};
+
+TEST_P(WorkersFailure, RethrownOnceAndTheTeamGoesOn) {
+  const ThrowRow& row = GetParam();
+  Workers team(row.threads);
+  const std::thread::id caller = std::this_thread::get_id();
+  StartTogether start(row.threads);
+  std::atomic<int> ran{0};
+  std::atomic<int> onWorkers{0};
+  bool caught = false;
+  try {
+    team.Run(row.threads, [&](int) {
+      start.Arrive();
+      ran.fetch_add(1);
+      const bool mine = std::this_thread::get_id() == caller;
+      if (!mine) onWorkers.fetch_add(1);
+      if (mine ? row.callerThrows : row.workersThrow) throw std::runtime_error(mine ? "caller" : "worker");
+    });
+  } catch (const std::runtime_error& e) {
+    caught = true;
+    EXPECT_EQ(std::string(e.what()), row.callerThrows ? "caller" : "worker");
+  }
+  EXPECT_TRUE(caught);
+  EXPECT_EQ(ran.load(), row.threads) << "every part ends before Run rethrows";
+  EXPECT_EQ(onWorkers.load(), row.threads - 1);
+
+  // The next jobs run whole and raise nothing left over from the failed one.
+  for (int job = 0; job < 3; ++job) {
+    std::atomic<int> count{0};
+    EXPECT_NO_THROW(team.Run(50, [&](int) { count.fetch_add(1); })) << "job " << job;
+    EXPECT_EQ(count.load(), 50) << "job " << job;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Throws, WorkersFailure,
+                         ::testing::Values(ThrowRow{"OneWorkerOfTwo", 2, false, true},
+                                           ThrowRow{"EveryWorkerOfFour", 4, false, true},
+                                           ThrowRow{"CallerOnly", 4, true, false},
+                                           ThrowRow{"CallerAndWorkers", 4, true, true},
+                                           ThrowRow{"CallerAndWorkerOfTwo", 2, true, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(WorkersFailure, AloneThePartsAfterAThrowStillRun) {
+  // With one thread too, Run rethrows only once every part has ended.
+  Workers team(1);
+  std::vector<int> ran;
+  EXPECT_THROW(team.Run(4,
+                        [&](int part) {
+                          ran.push_back(part);
+                          if (part == 1) throw std::runtime_error("part 1");
+                        }),
+               std::runtime_error);
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(Workers, DefaultCountIsAtLeastOne) { EXPECT_GE(Workers::DefaultCount(), 1); }
+
+// ---------------------------------------------------------------- row blocks
+
+struct RowsRow {
+  int32_t rows;
+  int parts;
+};
+
+TEST(RowsOf, BlocksCoverEveryRowOnceInOrder) {
+  const RowsRow table[] = {{1, 1},   {1, 2},   {1, 8},   {2, 3},   {7, 1},   {7, 3},   {8, 8},
+                           {9, 8},   {13, 4},  {50, 6},  {60, 7},  {199, 24}, {200, 1}, {200, 3},
+                           {200, 25}, {200, 64}, {200, 200}, {200, 201}};
+  for (const RowsRow& t : table) {
+    std::vector<int> covered(t.rows + 2, 0);
+    int32_t next = 1;  // the first row the next block must start at
+    for (int part = 0; part < t.parts; ++part) {
+      const RowBlock b = RowsOf(part, t.parts, t.rows);
+      // An empty block (more parts than rows) has last = first - 1.
+      ASSERT_EQ(b.first, next) << t.rows << " rows, part " << part << " of " << t.parts;
+      ASSERT_GE(b.last, b.first - 1) << t.rows << " rows, part " << part << " of " << t.parts;
+      ASSERT_LE(b.last, t.rows) << t.rows << " rows, part " << part << " of " << t.parts;
+      // Blocks differ by at most one row, so the threads get even shares.
+      EXPECT_LE(b.last - b.first + 1, (t.rows + t.parts - 1) / t.parts);
+      EXPECT_GE(b.last - b.first + 1, t.rows / t.parts);
+      for (int32_t r = b.first; r <= b.last; ++r) ++covered[r];
+      next = b.last + 1;
+    }
+    EXPECT_EQ(next, t.rows + 1) << t.rows << " rows in " << t.parts << " parts";
+    for (int32_t r = 1; r <= t.rows; ++r) EXPECT_EQ(covered[r], 1) << "row " << r << " of " << t.rows;
+  }
+}
+
+}  // namespace
+}  // namespace virmal
