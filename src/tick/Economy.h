@@ -1,5 +1,7 @@
 #pragma once
 // The economy pass: every city earns or pays, then takes one action.
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -60,6 +62,9 @@ struct EconomyScratch {
   std::vector<uint8_t> draws;      // action | direction << 2 | per cent lost << 4
   std::vector<uint32_t> receivedGold;  // all the tribute of the tick
   std::vector<uint32_t> receivedFood;
+  // How far the work has got, for the parts that wait on it.
+  std::array<std::atomic<bool>, kMaxMapSide> earnedBlocks{};  // per block of rows
+  std::atomic<int32_t> rowsDrawn{0};
 };
 
 inline uint32_t CellIndex(int32_t r, int32_t c) { return static_cast<uint32_t>(r * kGridSide + c); }

@@ -5,10 +5,14 @@
 //   garrison and on its neighbours' states, none of which the pass changes;
 // - the tribute it has received when it acts, which is a sum of increments
 //   that wrap, so it can be summed apart from the arithmetic that makes them.
-// So the threads first work out every city's income, one thread then walks the
-// map in row-major order making the draws and summing the tribute, and the
-// threads then take the actions, each city writing only its own cell.
+// So the other threads work out every city's income, block of rows by block;
+// the calling thread walks the map in row-major order behind them, making the
+// draws and summing the tribute; and the other threads take the actions behind
+// the walk, each city writing only its own cell. The three run at once, each a
+// little behind the one before, and a city's tribute from the cities after it
+// is added once the walk has reached the end.
 #include <algorithm>
+#include <functional>
 
 #include "tick/Economy.h"
 #include "world/Numbers.h"
@@ -45,14 +49,13 @@ void EarnIncome(const World& world, EconomyScratch& scratch, RowBlock rows) {
 // The one part that keeps the order: the draws and the running tribute sums.
 // The three draws a city may make are worked out at once and the state moves
 // on by as many as it makes, so no branch waits on a draw.
-void DrawAndSumTribute(const World& world, Rng& rng, EconomyScratch& scratch) {
+uint32_t DrawAndSumTribute(const World& world, uint32_t state, EconomyScratch& scratch, RowBlock rows) {
   const Income* earned = scratch.earned.data();
   const uint32_t* capital = scratch.capital.data();
   const uint8_t* canMarch = scratch.canMarch.data();
   uint32_t* gold = scratch.receivedGold.data();
   uint32_t* food = scratch.receivedFood.data();
-  uint32_t state = rng.State();
-  for (int32_t i = 1; i <= world.N; ++i) {
+  for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
       const uint32_t k = CellIndex(i, j);
       gold[capital[k]] += earned[k].TributeGold;
@@ -72,7 +75,7 @@ void DrawAndSumTribute(const World& world, Rng& rng, EconomyScratch& scratch) {
       scratch.draws[k] = static_cast<uint8_t>(action | Rng::Scale(second, 4) << 2 | Rng::Scale(third, 6) << 4);
     }
   }
-  rng.SetState(state);
+  return state;
 }
 
 // A part is at most 15 rows (see RunEconomyInParallel).
@@ -120,7 +123,10 @@ void TakeActions(World& world, const EconomyScratch& scratch, RowBlock rows) {
     FindTarget(world, i, j, direction, direction, r, c);
     LaunchCampaign(world, i, j, r, c, draws >> 4);
   }
-  // The tribute of the cities after it.
+}
+
+// The tribute of the cities after each city, once the walk has summed it all.
+void AddLaterTribute(World& world, const EconomyScratch& scratch, RowBlock rows) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
       const uint32_t k = CellIndex(i, j);
@@ -144,10 +150,37 @@ void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScrat
   scratch.receivedGold.assign(kCells, 0);
   scratch.receivedFood.assign(kCells, 0);
   // Blocks of eight to fifteen rows: enough of them for the threads to share out evenly.
-  const int parts = std::max(1, world.N / 8);
-  workers.Run(parts, [&](int part) { EarnIncome(world, scratch, RowsOf(part, parts, world.N)); });
-  DrawAndSumTribute(world, rng, scratch);
-  workers.Run(parts, [&](int part) { TakeActions(world, scratch, RowsOf(part, parts, world.N)); });
+  const int blocks = std::max(1, world.N / 8);
+  for (int b = 0; b < blocks; ++b) scratch.earnedBlocks[static_cast<std::size_t>(b)].store(false);
+  scratch.rowsDrawn.store(0);
+
+  // Parts 0..blocks-1 earn the income of a block; the next ones act on a block
+  // once the walk has passed it. Parts are taken in order, so every income
+  // part is under way before any part that waits for the walk.
+  const std::function<void(int)> job = [&](int part) {
+    if (part < blocks) {
+      EarnIncome(world, scratch, RowsOf(part, blocks, world.N));
+      scratch.earnedBlocks[static_cast<std::size_t>(part)].store(true, std::memory_order_release);
+      return;
+    }
+    const RowBlock rows = RowsOf(part - blocks, blocks, world.N);
+    SpinUntil([&] { return scratch.rowsDrawn.load(std::memory_order_acquire) >= rows.last; });
+    TakeActions(world, scratch, rows);
+    SpinUntil([&] { return scratch.rowsDrawn.load(std::memory_order_acquire) == world.N; });
+    AddLaterTribute(world, scratch, rows);
+  };
+  workers.Start(2 * blocks, job);
+  uint32_t state = rng.State();
+  for (int b = 0; b < blocks; ++b) {
+    // Alone, or when the others are slow, the walk earns the income itself.
+    workers.TakePartsUpTo(b);
+    SpinUntil([&] { return scratch.earnedBlocks[static_cast<std::size_t>(b)].load(std::memory_order_acquire); });
+    const RowBlock rows = RowsOf(b, blocks, world.N);
+    state = DrawAndSumTribute(world, state, scratch, rows);
+    scratch.rowsDrawn.store(rows.last, std::memory_order_release);
+  }
+  rng.SetState(state);
+  workers.Finish();
 }
 
 }  // namespace virmal

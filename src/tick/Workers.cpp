@@ -37,8 +37,13 @@ int Workers::DefaultCount() {
   return static_cast<int>(std::clamp(cores, 1u, 4u));
 }
 
-void Workers::TakeParts(std::exception_ptr& failure) {
-  for (int part = nextPart_.fetch_add(1); part < parts_; part = nextPart_.fetch_add(1)) {
+void Workers::TakeParts(int last, std::exception_ptr& failure) {
+  for (;;) {
+    // Claims the next part only while it is within `last`.
+    int part = nextPart_.load();
+    do {
+      if (part >= parts_ || part > last) return;
+    } while (!nextPart_.compare_exchange_weak(part, part + 1));
     try {
       (*job_)(part);
     } catch (...) {
@@ -47,23 +52,27 @@ void Workers::TakeParts(std::exception_ptr& failure) {
   }
 }
 
-void Workers::Run(int parts, const std::function<void(int)>& job) {
+void Workers::Start(int parts, const std::function<void(int)>& job) {
   job_ = &job;
   parts_ = parts;
   nextPart_.store(0);
-  std::exception_ptr mine;
+  callerFailure_ = nullptr;
+  if (count_ == 1) return;
+  pending_.store(count_ - 1);
+  generation_.fetch_add(1);
+  if (sleepers_.load() > 0) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake_.notify_all();
+  }
+}
+
+void Workers::TakePartsUpTo(int part) { TakeParts(part, callerFailure_); }
+
+void Workers::Finish() {
+  TakeParts(parts_, callerFailure_);
+  // The others finish their last part at about the same time.
   if (count_ > 1) {
-    pending_.store(count_ - 1);
-    generation_.fetch_add(1);
-    if (sleepers_.load() > 0) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      wake_.notify_all();
-    }
-    TakeParts(mine);
-    // The others finish their last part at about the same time.
     while (pending_.load() != 0) Pause();
-  } else {
-    TakeParts(mine);
   }
   job_ = nullptr;
   // Every part has run; the first failure seen goes to the caller, and none
@@ -74,8 +83,15 @@ void Workers::Run(int parts, const std::function<void(int)>& job) {
     theirs = failure_;
     failure_ = nullptr;
   }
+  std::exception_ptr mine = callerFailure_;
+  callerFailure_ = nullptr;
   if (mine) std::rethrow_exception(mine);
   if (theirs) std::rethrow_exception(theirs);
+}
+
+void Workers::Run(int parts, const std::function<void(int)>& job) {
+  Start(parts, job);
+  Finish();
 }
 
 void Workers::Serve() {
@@ -96,7 +112,7 @@ void Workers::Serve() {
     if (stopping_.load()) return;
     seen = generation_.load();
     std::exception_ptr failure;
-    TakeParts(failure);
+    TakeParts(parts_, failure);
     if (failure) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!failure_) failure_ = failure;

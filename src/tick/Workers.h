@@ -33,9 +33,20 @@ class Workers {
   // rethrown here once all parts have ended.
   void Run(int parts, const std::function<void(int part)>& job);
 
+  // Run in three steps, for a job whose later parts wait on work the caller
+  // does meanwhile. Start hands the parts out to the other threads and returns
+  // at once; `job` must live until Finish. TakePartsUpTo runs, on the calling
+  // thread, every part up to `part` that no thread has taken yet. Finish takes
+  // what is left and waits for all, as Run does. Parts are taken in order, so
+  // a part may wait for an earlier one, or for the caller, but never for a
+  // later one.
+  void Start(int parts, const std::function<void(int part)>& job);
+  void TakePartsUpTo(int part);
+  void Finish();
+
  private:
   void Serve();
-  void TakeParts(std::exception_ptr& failure);
+  void TakeParts(int last, std::exception_ptr& failure);
 
   int count_;
   std::vector<std::thread> threads_;
@@ -50,7 +61,20 @@ class Workers {
   std::atomic<int> sleepers_{0};
   std::atomic<bool> stopping_{false};
   std::exception_ptr failure_;
+  std::exception_ptr callerFailure_;  // the caller's own, between Start and Finish
 };
+
+// Waits for `ready()` on a thread that expects it within microseconds.
+template <typename Ready>
+void SpinUntil(Ready ready) {
+  for (int spins = 0; !ready(); ++spins) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    // Someone else may need this core for the awaited work itself.
+    if (spins > 4096) std::this_thread::yield();
+  }
+}
 
 // The rows 1..rows as `parts` contiguous blocks: part `part` gets [first, last].
 struct RowBlock {
