@@ -15,7 +15,11 @@ TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, Tic
     RunEconomy(world, rng);
   }
   ResolveCampaigns(world, rng, log);
-  ResolveAllegiances(world);
+  if (shared) {
+    ResolveAllegiancesInParallel(world, team->workers, team->allegiance);
+  } else {
+    ResolveAllegiances(world);
+  }
   TickState tick;
   CheckRevolts(world, rng, log);
   DrawMap(world, tick, canvas);

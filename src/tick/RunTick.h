@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "shell/EventLog.h"
+#include "politics/Politics.h"
 #include "tick/Economy.h"
 #include "tick/Workers.h"
 #include "view/MapCanvas.h"
@@ -22,6 +23,7 @@ struct TickTeam {
   explicit TickTeam(int threads) : workers(threads) {}
   Workers workers;
   EconomyScratch economy;
+  AllegianceScratch allegiance;
 };
 
 // Below this many cities a tick is too short to be worth sharing.
