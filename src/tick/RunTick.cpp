@@ -15,11 +15,7 @@ TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, Tic
     RunEconomy(world, rng);
   }
   ResolveCampaigns(world, rng, log);
-  if (shared) {
-    ResolveAllegiancesInParallel(world, team->workers, team->allegiance);
-  } else {
-    ResolveAllegiances(world);
-  }
+  ResolveAllegiances(world);
   TickState tick;
   CheckRevolts(world, rng, log);
   DrawMap(world, tick, canvas);

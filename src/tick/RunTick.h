@@ -2,7 +2,6 @@
 #include <cstdint>
 
 #include "shell/EventLog.h"
-#include "politics/Politics.h"
 #include "tick/Economy.h"
 #include "tick/Workers.h"
 #include "view/MapCanvas.h"
@@ -23,7 +22,6 @@ struct TickTeam {
   explicit TickTeam(int threads) : workers(threads) {}
   Workers workers;
   EconomyScratch economy;
-  AllegianceScratch allegiance;
 };
 
 // Below this many cities a tick is too short to be worth sharing.
