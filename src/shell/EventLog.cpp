@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
@@ -135,7 +136,10 @@ void EventLog::WriteInBackground() {
   Background* bg = background_.get();
   LogSink* sink = sink_.get();
   const std::string* path = &path_;
-  bg->thread = std::thread([bg, sink, path] { bg->Serve(*sink, *path); });
+  bg->thread = std::thread([bg, sink, path] {
+    pthread_setname_np(pthread_self(), "virmal-log");
+    bg->Serve(*sink, *path);
+  });
 }
 
 // Waits for the last batch, then hands over the lines recorded since.

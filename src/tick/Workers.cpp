@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <pthread.h>
 
 namespace virmal {
 namespace {
@@ -12,15 +13,21 @@ void Pause() {
 #endif
 }
 
-// How long an idle thread keeps looking for the next job before it sleeps.
-// A tick hands out a job every millisecond or so, and waking a sleeping
-// thread took longer than the job itself on a virtual machine.
-constexpr auto kSpinFor = std::chrono::milliseconds(2);
+// How long an idle thread keeps looking for the next job before it sleeps:
+// long enough to catch the next job of the same pass, short enough not to
+// burn a core through the passes that run on one thread.
+constexpr auto kSpinFor = std::chrono::microseconds(50);
 
 }  // namespace
 
 Workers::Workers(int count) : count_(std::max(count, 1)) {
-  for (int k = 1; k < count_; ++k) threads_.emplace_back([this] { Serve(); });
+  for (int k = 1; k < count_; ++k) {
+    threads_.emplace_back([this] {
+      // Named, so that top and perf tell the threads apart.
+      pthread_setname_np(pthread_self(), "virmal-worker");
+      Serve();
+    });
+  }
 }
 
 Workers::~Workers() {

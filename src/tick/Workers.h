@@ -21,8 +21,8 @@ class Workers {
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
-  // The threads worth having here: one per core, at most 4. An idle thread
-  // waits for the next job busily for a moment, so more would only burn cores.
+  // The threads worth having here: one per core, at most 4; more only moved
+  // the world between caches.
   static int DefaultCount();
   int Count() const { return count_; }
 
