@@ -2,11 +2,14 @@
 // The combat pass: every campaign of the tick is fought out and closed.
 #include "shell/EventLog.h"
 #include "world/Random.h"
+#include "world/RowGate.h"
 #include "world/World.h"
 
 namespace virmal {
 
-void ResolveCampaigns(World& world, Rng& rng, EventLog& log);
+// With a gate, the pass runs right behind the shared economy pass and waits
+// for the rows each row's campaigns read.
+void ResolveCampaigns(World& world, Rng& rng, EventLog& log, RowGate* gate = nullptr);
 void CloseCampaign(World& world, int32_t i, int32_t j);
 void SeizeCity(World& world, int32_t i, int32_t j);
 void OccupyAbandonedCity(World& world, EventLog& log, int32_t i, int32_t j);

@@ -3,11 +3,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "tick/Income.h"
 #include "tick/Workers.h"
 #include "world/Random.h"
+#include "world/RowGate.h"
 #include "world/World.h"
 
 namespace virmal {
@@ -64,12 +66,35 @@ struct EconomyScratch {
   std::vector<uint32_t> receivedFood;
   // How far the work has got, for the parts that wait on it.
   std::array<std::atomic<bool>, kMaxMapSide> earnedBlocks{};  // per block of rows
+  std::array<std::atomic<bool>, kMaxMapSide> actedBlocks{};
   std::atomic<int32_t> rowsDrawn{0};
+  int blocks = 0;
+  int32_t rows = 0;
+  int blocksKnownActed = 0;  // the caller's own count, for EconomyGate
+  std::function<void(int)> job;  // the pass's parts, alive until it finishes
 };
 
 inline uint32_t CellIndex(int32_t r, int32_t c) { return static_cast<uint32_t>(r * kGridSide + c); }
 
 // The same pass as RunEconomy, byte for byte, shared by the threads of `workers`.
 void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch);
+
+// The same in steps, so that the combat pass can start behind it. Start
+// returns once every draw is made; the other threads are then still acting on
+// the lower rows. The gate tells the combat pass when the rows it is about to
+// read have acted; the cities' gold and food, which the combat pass never
+// reads nor writes, may still be taking tribute. Finish waits for all of it.
+void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch);
+void FinishEconomyInParallel(Workers& workers, EconomyScratch& scratch);
+
+class EconomyGate : public RowGate {
+ public:
+  EconomyGate(Workers& workers, EconomyScratch& scratch) : workers_(workers), scratch_(scratch) {}
+  void AwaitRows(int32_t row) override;
+
+ private:
+  Workers& workers_;
+  EconomyScratch& scratch_;
+};
 
 }  // namespace virmal

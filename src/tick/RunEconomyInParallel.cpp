@@ -139,7 +139,7 @@ void AddLaterTribute(World& world, const EconomyScratch& scratch, RowBlock rows)
 
 }  // namespace
 
-void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch) {
+void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch) {
   constexpr std::size_t kCells = std::size_t{kGridSide} * kGridSide;
   scratch.earned.resize(kCells);
   scratch.capital.resize(kCells);
@@ -151,25 +151,34 @@ void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScrat
   scratch.receivedFood.assign(kCells, 0);
   // Blocks of eight to fifteen rows: enough of them for the threads to share out evenly.
   const int blocks = std::max(1, world.N / 8);
-  for (int b = 0; b < blocks; ++b) scratch.earnedBlocks[static_cast<std::size_t>(b)].store(false);
+  scratch.blocks = blocks;
+  scratch.rows = world.N;
+  for (int b = 0; b < blocks; ++b) {
+    scratch.earnedBlocks[static_cast<std::size_t>(b)].store(false);
+    scratch.actedBlocks[static_cast<std::size_t>(b)].store(false);
+  }
   scratch.rowsDrawn.store(0);
+  scratch.blocksKnownActed = 0;
 
   // Parts 0..blocks-1 earn the income of a block; the next ones act on a block
-  // once the walk has passed it. Parts are taken in order, so every income
-  // part is under way before any part that waits for the walk.
-  const std::function<void(int)> job = [&](int part) {
+  // once the walk has passed it, then add the later tribute once the walk is
+  // over. Parts are taken in order, so every income part is under way before
+  // any part that waits for the walk.
+  scratch.job = [&world, &scratch, blocks](int part) {
     if (part < blocks) {
       EarnIncome(world, scratch, RowsOf(part, blocks, world.N));
       scratch.earnedBlocks[static_cast<std::size_t>(part)].store(true, std::memory_order_release);
       return;
     }
-    const RowBlock rows = RowsOf(part - blocks, blocks, world.N);
+    const int block = part - blocks;
+    const RowBlock rows = RowsOf(block, blocks, world.N);
     SpinUntil([&] { return scratch.rowsDrawn.load(std::memory_order_acquire) >= rows.last; });
     TakeActions(world, scratch, rows);
+    scratch.actedBlocks[static_cast<std::size_t>(block)].store(true, std::memory_order_release);
     SpinUntil([&] { return scratch.rowsDrawn.load(std::memory_order_acquire) == world.N; });
     AddLaterTribute(world, scratch, rows);
   };
-  workers.Start(2 * blocks, job);
+  workers.Start(2 * blocks, scratch.job);
   uint32_t state = rng.State();
   for (int b = 0; b < blocks; ++b) {
     // Alone, or when the others are slow, the walk earns the income itself.
@@ -180,7 +189,28 @@ void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScrat
     scratch.rowsDrawn.store(rows.last, std::memory_order_release);
   }
   rng.SetState(state);
+}
+
+void EconomyGate::AwaitRows(int32_t row) {
+  EconomyScratch& s = scratch_;
+  // The blocks up to the one holding `row`, in order; those seen done stay done.
+  while (s.blocksKnownActed < s.blocks && RowsOf(s.blocksKnownActed, s.blocks, s.rows).first <= row) {
+    const auto block = static_cast<std::size_t>(s.blocksKnownActed);
+    // Alone, or when the others are slow, the caller acts on the block itself.
+    workers_.TakePartsUpTo(s.blocks + s.blocksKnownActed);
+    SpinUntil([&] { return s.actedBlocks[block].load(std::memory_order_acquire); });
+    ++s.blocksKnownActed;
+  }
+}
+
+void FinishEconomyInParallel(Workers& workers, EconomyScratch& scratch) {
   workers.Finish();
+  scratch.job = nullptr;
+}
+
+void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch) {
+  StartEconomyInParallel(world, rng, workers, scratch);
+  FinishEconomyInParallel(workers, scratch);
 }
 
 }  // namespace virmal

@@ -10,11 +10,15 @@ namespace virmal {
 TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, TickTeam* team) {
   const bool shared = team && team->workers.Count() > 1 && int64_t{world.N} * world.M >= kSharedFromCities;
   if (shared) {
-    RunEconomyInParallel(world, rng, team->workers, team->economy);
+    // The campaigns are fought right behind the economy's last actions.
+    StartEconomyInParallel(world, rng, team->workers, team->economy);
+    EconomyGate gate(team->workers, team->economy);
+    ResolveCampaigns(world, rng, log, &gate);
+    FinishEconomyInParallel(team->workers, team->economy);
   } else {
     RunEconomy(world, rng);
+    ResolveCampaigns(world, rng, log);
   }
-  ResolveCampaigns(world, rng, log);
   ResolveAllegiances(world);
   TickState tick;
   CheckRevolts(world, rng, log);

@@ -1,0 +1,14 @@
+#pragma once
+// Where a pass that runs right behind another one waits for its rows.
+#include <cstdint>
+
+namespace virmal {
+
+class RowGate {
+ public:
+  virtual ~RowGate() = default;
+  // Returns once the pass ahead is done with rows 1..row.
+  virtual void AwaitRows(int32_t row) = 0;
+};
+
+}  // namespace virmal
