@@ -8,7 +8,7 @@ namespace {
 
 // Inlined into the pass, which closes every cell of the map: a call per cell
 // cost as much as the closing.
-inline void CloseArmy(World& world, int32_t i, int32_t j) {
+inline void Close(World& world, int32_t i, int32_t j) {
   Pohod& campaign = world.Pohody[i][j];
   if (campaign.Active != 0) {
     Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
@@ -16,6 +16,7 @@ inline void CloseArmy(World& world, int32_t i, int32_t j) {
     if (target.Name == world.Gos[i][j].Name) target.Warriors = WrapAdd(target.Warriors, campaign.Troops);
   }
   campaign = Pohod{};
+  world.Gos[i][j].Size = 0;
 }
 
 }  // namespace
@@ -45,21 +46,12 @@ void ResolveCampaigns(World& world, Rng& rng, EventLog& log, RowGate* gate) {
           }
         }
       }
-      CloseArmy(world, i, j);
+      Close(world, i, j);
     }
-  }
-  // Closing a campaign also clears the home's Size for the recount. No one
-  // reads it before the allegiance pass, so it is cleared in one sweep here,
-  // once the economy, which reads the capitals' sizes, has acted everywhere.
-  for (int32_t i = 1; i <= world.N; ++i) {
-    for (int32_t j = 1; j <= world.M; ++j) world.Gos[i][j].Size = 0;
   }
 }
 
-void CloseCampaign(World& world, int32_t i, int32_t j) {
-  CloseArmy(world, i, j);
-  world.Gos[i][j].Size = 0;
-}
+void CloseCampaign(World& world, int32_t i, int32_t j) { Close(world, i, j); }
 
 void SeizeCity(World& world, int32_t i, int32_t j) {
   Pohod& campaign = world.Pohody[i][j];

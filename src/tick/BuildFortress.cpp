@@ -4,11 +4,16 @@
 namespace virmal {
 
 bool BuildFortress(World& world, int32_t i, int32_t j) {
+  const Gostvo& city = world.Gos[i][j];
+  return BuildFortress(world, i, j, world.Gos[city.CapRow][city.CapCol].Size);
+}
+
+bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize) {
   Gostvo& city = world.Gos[i][j];
   const Gostvo& capital = world.CapitalOf(city);
   const Real u = 1 - static_cast<Real>(capital.TaxRate) / 100;
   // S / (N * M), the state's share of the map.
-  const Real share = static_cast<Real>(capital.Size) / static_cast<Real>(WrapMul(world.N, world.M));
+  const Real share = static_cast<Real>(stateSize) / static_cast<Real>(WrapMul(world.N, world.M));
   const Real nextLevel = WrapAdd(city.Fortress, 1);
 
   const Real goldBase = u * 75 + 25;

@@ -19,6 +19,9 @@ void CollectIncome(World& world, int32_t i, int32_t j);
 void ChooseCityAction(World& world, Rng& rng, int32_t i, int32_t j);
 // True when a level was built; false leaves the city untouched.
 bool BuildFortress(World& world, int32_t i, int32_t j);
+// The same with the capital's Size as it stood when the pass began, for the
+// shared pass, whose later cities act while the campaigns clear the sizes.
+bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize);
 void RecruitWarriors(World& world, int32_t i, int32_t j);
 void DispatchTroops(World& world, Rng& rng, int32_t i, int32_t j);
 // Tries direction d, then the next ones in cyclic order until d0 comes round again.
@@ -56,6 +59,7 @@ struct EconomyScratch {
   std::vector<Income> earned;
   std::vector<uint32_t> capital;   // the cell the tribute goes to
   std::vector<uint8_t> canMarch;   // has warriors | has a neighbour of another state
+  std::vector<int32_t> stateSize;  // the capital's Size
   // Filled by the ordered walk: the tribute a city holds when it acts (what
   // the cities before it paid it, and its own share when it is its own
   // capital), and its draws.
@@ -83,7 +87,8 @@ void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScrat
 // returns once every draw is made; the other threads are then still acting on
 // the lower rows. The gate tells the combat pass when the rows it is about to
 // read have acted; the cities' gold and food, which the combat pass never
-// reads nor writes, may still be taking tribute. Finish waits for all of it.
+// reads nor writes, may still be taking tribute, and the sizes the combat
+// pass clears are read from the scratch. Finish waits for all of it.
 void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch);
 void FinishEconomyInParallel(Workers& workers, EconomyScratch& scratch);
 

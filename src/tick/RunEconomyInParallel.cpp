@@ -40,6 +40,7 @@ void EarnIncome(const World& world, EconomyScratch& scratch, RowBlock rows) {
       const uint32_t k = CellIndex(i, j);
       scratch.earned[k] = ComputeIncome(world, i, j);
       scratch.capital[k] = CellIndex(city.CapRow, city.CapCol);
+      scratch.stateSize[k] = world.Gos[city.CapRow][city.CapCol].Size;
       scratch.canMarch[k] = static_cast<uint8_t>((city.Warriors > 0 ? kHasWarriors : 0) |
                                                  (HasForeignNeighbour(world, i, j) ? kHasForeignNeighbour : 0));
     }
@@ -112,7 +113,8 @@ void TakeActions(World& world, const EconomyScratch& scratch, RowBlock rows) {
   }
   // A fortress the city cannot afford turns into recruitment in the same turn.
   for (std::size_t n = 0; n < fortresses; ++n) {
-    if (!BuildFortress(world, rowOf(fortress[n]), colOf(fortress[n]))) recruit[recruits++] = fortress[n];
+    const int32_t i = rowOf(fortress[n]), j = colOf(fortress[n]);
+    if (!BuildFortress(world, i, j, scratch.stateSize[CellIndex(i, j)])) recruit[recruits++] = fortress[n];
   }
   for (std::size_t n = 0; n < recruits; ++n) RecruitWarriors(world, rowOf(recruit[n]), colOf(recruit[n]));
   for (std::size_t n = 0; n < dispatches; ++n) {
@@ -144,6 +146,7 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   scratch.earned.resize(kCells);
   scratch.capital.resize(kCells);
   scratch.canMarch.resize(kCells);
+  scratch.stateSize.resize(kCells);
   scratch.beforeGold.resize(kCells);
   scratch.beforeFood.resize(kCells);
   scratch.draws.resize(kCells);
