@@ -22,7 +22,11 @@ TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, Tic
   ResolveAllegiances(world);
   TickState tick;
   CheckRevolts(world, rng, log);
-  DrawMap(world, tick, canvas);
+  if (shared && !canvas) {
+    DrawMapInParallel(world, tick, team->workers);
+  } else {
+    DrawMap(world, tick, canvas);
+  }
   ShowLeader(world, tick, log, canvas);
   ++world.TicksDone;
 
