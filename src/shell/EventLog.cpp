@@ -56,7 +56,7 @@ void WriteAll(LogSink& sink, const std::string& path, ByteBuffer& out, std::stri
 // A busy 200 x 200 tick fits without growing; pages that are never written
 // take no memory.
 constexpr std::size_t kFirstTextCapacity = std::size_t{4} << 20;
-constexpr std::size_t kFirstRecords = std::size_t{1} << 16;
+constexpr std::size_t kFirstRecords = std::size_t{1} << 17;  // a busy 200 x 200 tick, untouched pages cost nothing
 
 }  // namespace
 

@@ -55,17 +55,26 @@ void LaunchCampaign(World& world, int32_t i, int32_t j, int32_t r, int32_t c, ui
 // cell index, kept between ticks so that a tick allocates nothing. Arrays
 // rather than records, so that the ordered walk reads only what it needs.
 struct EconomyScratch {
-  // Filled by the threads.
-  std::vector<Income> earned;
-  std::vector<uint32_t> capital;   // the cell the tribute goes to
-  std::vector<uint8_t> canMarch;   // has warriors | has a neighbour of another state
-  std::vector<int32_t> stateSize;  // the capital's Size
-  // Filled by the ordered walk: the tribute a city holds when it acts (what
-  // the cities before it paid it, and its own share when it is its own
-  // capital), and its draws.
-  std::vector<uint32_t> beforeGold;
-  std::vector<uint32_t> beforeFood;
-  std::vector<uint8_t> draws;      // action | direction << 2 | per cent lost << 4
+  // What the ordered walk reads of a city, in one record, filled by the threads.
+  struct Walk {
+    uint32_t tributeGold;
+    uint32_t tributeFood;
+    uint32_t capital;   // the cell the tribute goes to
+    uint8_t canMarch;   // has warriors | has a neighbour of another state
+  };
+  // What the walk leaves for the city's action: the tribute it holds when it
+  // acts (what the cities before it paid it, and its own share when it is its
+  // own capital), and its draws.
+  struct Turn {
+    uint32_t beforeGold;
+    uint32_t beforeFood;
+    uint8_t draws;      // action | direction << 2 | per cent lost << 4
+  };
+  std::vector<Walk> walk;
+  std::vector<Turn> turns;
+  std::vector<uint32_t> ownGold;    // the city's own income
+  std::vector<uint32_t> ownFood;
+  std::vector<int32_t> stateSize;   // the capital's Size
   std::vector<uint32_t> receivedGold;  // all the tribute of the tick
   std::vector<uint32_t> receivedFood;
   // How far the work has got, for the parts that wait on it.

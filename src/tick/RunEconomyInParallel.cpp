@@ -38,11 +38,16 @@ void EarnIncome(const World& world, EconomyScratch& scratch, RowBlock rows) {
     for (int32_t j = 1; j <= world.M; ++j) {
       const Gostvo& city = world.Gos[i][j];
       const uint32_t k = CellIndex(i, j);
-      scratch.earned[k] = ComputeIncome(world, i, j);
-      scratch.capital[k] = CellIndex(city.CapRow, city.CapCol);
+      const Income income = ComputeIncome(world, i, j);
+      EconomyScratch::Walk& walk = scratch.walk[k];
+      walk.tributeGold = income.TributeGold;
+      walk.tributeFood = income.TributeFood;
+      walk.capital = CellIndex(city.CapRow, city.CapCol);
+      walk.canMarch = static_cast<uint8_t>((city.Warriors > 0 ? kHasWarriors : 0) |
+                                           (HasForeignNeighbour(world, i, j) ? kHasForeignNeighbour : 0));
+      scratch.ownGold[k] = income.OwnGold;
+      scratch.ownFood[k] = income.OwnFood;
       scratch.stateSize[k] = world.Gos[city.CapRow][city.CapCol].Size;
-      scratch.canMarch[k] = static_cast<uint8_t>((city.Warriors > 0 ? kHasWarriors : 0) |
-                                                 (HasForeignNeighbour(world, i, j) ? kHasForeignNeighbour : 0));
     }
   }
 }
@@ -51,18 +56,16 @@ void EarnIncome(const World& world, EconomyScratch& scratch, RowBlock rows) {
 // The three draws a city may make are worked out at once and the state moves
 // on by as many as it makes, so no branch waits on a draw.
 uint32_t DrawAndSumTribute(const World& world, uint32_t state, EconomyScratch& scratch, RowBlock rows) {
-  const Income* earned = scratch.earned.data();
-  const uint32_t* capital = scratch.capital.data();
-  const uint8_t* canMarch = scratch.canMarch.data();
+  const EconomyScratch::Walk* walks = scratch.walk.data();
+  EconomyScratch::Turn* turns = scratch.turns.data();
   uint32_t* gold = scratch.receivedGold.data();
   uint32_t* food = scratch.receivedFood.data();
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
       const uint32_t k = CellIndex(i, j);
-      gold[capital[k]] += earned[k].TributeGold;
-      food[capital[k]] += earned[k].TributeFood;
-      scratch.beforeGold[k] = gold[k];
-      scratch.beforeFood[k] = food[k];
+      const EconomyScratch::Walk& walk = walks[k];
+      gold[walk.capital] += walk.tributeGold;
+      food[walk.capital] += walk.tributeFood;
 
       const uint32_t first = Rng::Next(state);
       const uint32_t second = Rng::Next(first);
@@ -70,10 +73,13 @@ uint32_t DrawAndSumTribute(const World& world, uint32_t state, EconomyScratch& s
       const uint32_t action = Rng::Scale(first, 3);
       // A dispatching city draws a direction when it has warriors, and the
       // army's loss when a neighbour of another state is there to attack.
-      const bool directs = action == 2 && (canMarch[k] & kHasWarriors) != 0;
-      const bool marches = directs && canMarch[k] == kMarches;
+      const bool directs = action == 2 && (walk.canMarch & kHasWarriors) != 0;
+      const bool marches = directs && walk.canMarch == kMarches;
       state = marches ? third : directs ? second : first;
-      scratch.draws[k] = static_cast<uint8_t>(action | Rng::Scale(second, 4) << 2 | Rng::Scale(third, 6) << 4);
+      EconomyScratch::Turn& turn = turns[k];
+      turn.beforeGold = gold[k];
+      turn.beforeFood = food[k];
+      turn.draws = static_cast<uint8_t>(action | Rng::Scale(second, 4) << 2 | Rng::Scale(third, 6) << 4);
     }
   }
   return state;
@@ -96,19 +102,19 @@ void TakeActions(World& world, const EconomyScratch& scratch, RowBlock rows) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
       const uint32_t k = CellIndex(i, j);
-      const Income& earned = scratch.earned[k];
+      const EconomyScratch::Turn& turn = scratch.turns[k];
       Gostvo& city = world.Gos[i][j];
       // As the city stands when its turn comes in row-major order.
-      city.Food = WrapAdd(city.Food, scratch.beforeFood[k] + earned.OwnFood);
-      city.Gold = WrapAdd(city.Gold, scratch.beforeGold[k] + earned.OwnGold);
+      city.Food = WrapAdd(city.Food, turn.beforeFood + scratch.ownFood[k]);
+      city.Gold = WrapAdd(city.Gold, turn.beforeGold + scratch.ownGold[k]);
       const auto cell = static_cast<uint16_t>(i << 8 | j);
-      const uint32_t action = scratch.draws[k] & 3;
+      const uint32_t action = turn.draws & 3;
       fortress[fortresses] = cell;
       recruit[recruits] = cell;
       dispatch[dispatches] = cell;
       fortresses += action == 1;
       recruits += action == 0;
-      dispatches += action == 2 && scratch.canMarch[k] == kMarches;
+      dispatches += action == 2 && scratch.walk[k].canMarch == kMarches;
     }
   }
   // A fortress the city cannot afford turns into recruitment in the same turn.
@@ -119,7 +125,7 @@ void TakeActions(World& world, const EconomyScratch& scratch, RowBlock rows) {
   for (std::size_t n = 0; n < recruits; ++n) RecruitWarriors(world, rowOf(recruit[n]), colOf(recruit[n]));
   for (std::size_t n = 0; n < dispatches; ++n) {
     const int32_t i = rowOf(dispatch[n]), j = colOf(dispatch[n]);
-    const uint32_t draws = scratch.draws[CellIndex(i, j)];
+    const uint32_t draws = scratch.turns[CellIndex(i, j)].draws;
     const int direction = static_cast<int>(draws >> 2 & 3);
     int32_t r = 0, c = 0;
     FindTarget(world, i, j, direction, direction, r, c);
@@ -133,8 +139,8 @@ void AddLaterTribute(World& world, const EconomyScratch& scratch, RowBlock rows)
     for (int32_t j = 1; j <= world.M; ++j) {
       const uint32_t k = CellIndex(i, j);
       Gostvo& city = world.Gos[i][j];
-      city.Food = WrapAdd(city.Food, scratch.receivedFood[k] - scratch.beforeFood[k]);
-      city.Gold = WrapAdd(city.Gold, scratch.receivedGold[k] - scratch.beforeGold[k]);
+      city.Food = WrapAdd(city.Food, scratch.receivedFood[k] - scratch.turns[k].beforeFood);
+      city.Gold = WrapAdd(city.Gold, scratch.receivedGold[k] - scratch.turns[k].beforeGold);
     }
   }
 }
@@ -143,13 +149,11 @@ void AddLaterTribute(World& world, const EconomyScratch& scratch, RowBlock rows)
 
 void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch) {
   constexpr std::size_t kCells = std::size_t{kGridSide} * kGridSide;
-  scratch.earned.resize(kCells);
-  scratch.capital.resize(kCells);
-  scratch.canMarch.resize(kCells);
+  scratch.walk.resize(kCells);
+  scratch.turns.resize(kCells);
+  scratch.ownGold.resize(kCells);
+  scratch.ownFood.resize(kCells);
   scratch.stateSize.resize(kCells);
-  scratch.beforeGold.resize(kCells);
-  scratch.beforeFood.resize(kCells);
-  scratch.draws.resize(kCells);
   scratch.receivedGold.assign(kCells, 0);
   scratch.receivedFood.assign(kCells, 0);
   // Blocks of eight to fifteen rows: enough of them for the threads to share out evenly.
