@@ -48,12 +48,14 @@ inline bool FindTarget(const World& world, int32_t i, int32_t j, int d, int d0, 
     if (d == d0) return false;
   }
 }
+
 // Sends all but x per cent of the home's warriors against (r, c).
 void LaunchCampaign(World& world, int32_t i, int32_t j, int32_t r, int32_t c, uint32_t x);
 
 // Scratch of the shared economy pass (RunEconomyInParallel), one entry per
-// cell index, kept between ticks so that a tick allocates nothing. Arrays
-// rather than records, so that the ordered walk reads only what it needs.
+// cell index, kept between ticks so that a tick allocates nothing. The
+// ordered walk reads one small record per city and writes one, and nothing
+// else, since each of its bytes comes from or goes to another core.
 struct EconomyScratch {
   // What the ordered walk reads of a city, in one record, filled by the threads.
   struct Walk {

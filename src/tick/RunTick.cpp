@@ -13,7 +13,16 @@ TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, Tic
     // The campaigns are fought right behind the economy's last actions.
     StartEconomyInParallel(world, rng, team->workers, team->economy);
     EconomyGate gate(team->workers, team->economy);
-    ResolveCampaigns(world, rng, log, &gate);
+    try {
+      ResolveCampaigns(world, rng, log, &gate);
+    } catch (...) {
+      // Out of memory for the log: the other threads still hold the world.
+      try {
+        FinishEconomyInParallel(team->workers, team->economy);
+      } catch (...) {
+      }
+      throw;
+    }
     FinishEconomyInParallel(team->workers, team->economy);
   } else {
     RunEconomy(world, rng);
