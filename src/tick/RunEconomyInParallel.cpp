@@ -145,6 +145,19 @@ void AddLaterTribute(World& world, const EconomyScratch& scratch, RowBlock rows)
   }
 }
 
+// Marks a part done when it ends, also by an exception, so that no one waits
+// for it for ever; the exception itself reaches the caller at Finish.
+class MarkDone {
+ public:
+  explicit MarkDone(std::atomic<bool>& flag) : flag_(flag) {}
+  ~MarkDone() { flag_.store(true, std::memory_order_release); }
+  MarkDone(const MarkDone&) = delete;
+  MarkDone& operator=(const MarkDone&) = delete;
+
+ private:
+  std::atomic<bool>& flag_;
+};
+
 }  // namespace
 
 void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch) {
@@ -173,15 +186,17 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   // any part that waits for the walk.
   scratch.job = [&world, &scratch, blocks](int part) {
     if (part < blocks) {
+      const MarkDone done(scratch.earnedBlocks[static_cast<std::size_t>(part)]);
       EarnIncome(world, scratch, RowsOf(part, blocks, world.N));
-      scratch.earnedBlocks[static_cast<std::size_t>(part)].store(true, std::memory_order_release);
       return;
     }
     const int block = part - blocks;
     const RowBlock rows = RowsOf(block, blocks, world.N);
     SpinUntil([&] { return scratch.rowsDrawn.load(std::memory_order_acquire) >= rows.last; });
-    TakeActions(world, scratch, rows);
-    scratch.actedBlocks[static_cast<std::size_t>(block)].store(true, std::memory_order_release);
+    {
+      const MarkDone done(scratch.actedBlocks[static_cast<std::size_t>(block)]);
+      TakeActions(world, scratch, rows);
+    }
     SpinUntil([&] { return scratch.rowsDrawn.load(std::memory_order_acquire) == world.N; });
     AddLaterTribute(world, scratch, rows);
   };
