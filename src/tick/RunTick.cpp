@@ -31,11 +31,7 @@ TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, Tic
   ResolveAllegiances(world);
   TickState tick;
   CheckRevolts(world, rng, log);
-  if (shared && !canvas) {
-    DrawMapInParallel(world, tick, team->workers);
-  } else {
-    DrawMap(world, tick, canvas);
-  }
+  DrawMap(world, tick, canvas);
   ShowLeader(world, tick, log, canvas);
   ++world.TicksDone;
 

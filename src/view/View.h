@@ -1,6 +1,5 @@
 #pragma once
 #include "shell/EventLog.h"
-#include "tick/Workers.h"
 #include "view/MapCanvas.h"
 #include "world/World.h"
 
@@ -14,8 +13,6 @@ struct TickState {
 
 // Clears negative garrisons, detects the end, draws the cells and finds the leader.
 void DrawMap(World& world, TickState& tick, MapCanvas* canvas);
-// The same without a picture, shared by the threads of `workers`.
-void DrawMapInParallel(World& world, TickState& tick, Workers& workers);
 // The status line, the log line of a new leader and the capitals' names.
 void ShowLeader(World& world, const TickState& tick, EventLog& log, MapCanvas* canvas);
 
