@@ -147,12 +147,31 @@ void EventLog::WriteInBackground() {
 bool EventLog::HandOver() {
   Background& bg = *background_;
   std::unique_lock<std::mutex> lock(bg.mutex);
+  if (bg.busy) {
+    // The thread is still on the last batch (the busy first ticks log twice
+    // as much): make this one's text meanwhile rather than wait idle.
+    lock.unlock();
+    FormatBatch(batch_, text_);
+    batch_.count = 0;
+    batch_.text.clear();
+    lock.lock();
+  }
   bg.WaitIdle(lock);
   const bool lastWritten = bg.error.empty();
   error_ = bg.error;
-  if (batch_.count == 0 && bg.text.size == 0) return lastWritten;
+  if (batch_.count == 0 && text_.size == 0 && bg.text.size == 0) return lastWritten;
   // The batches change places; nothing is copied.
   std::swap(batch_, bg.batch);
+  if (text_.size > 0) {
+    // Text made here goes after what the thread could not write before.
+    if (bg.text.size == 0) {
+      std::swap(bg.text, text_);
+    } else {
+      std::memcpy(bg.text.Reserve(text_.size), text_.data.get(), text_.size);
+      bg.text.size += text_.size;
+      text_.size = 0;
+    }
+  }
   bg.busy = true;
   bg.changed.notify_all();
   return lastWritten;

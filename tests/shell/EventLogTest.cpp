@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -518,6 +520,42 @@ TEST(BackgroundLog, AnotherSinkIsWrittenInTheForeground) {
   EXPECT_NE(log.LastError().find("second"), std::string::npos) << log.LastError();
   EXPECT_TRUE(log.Flush());
   EXPECT_EQ(second, "to the second\r\n");
+}
+
+// Slow on its first write, which then takes only a few bytes and fails: the
+// next Flush finds the thread busy and makes its own text meanwhile.
+class SlowFirstWriteSink : public LogSink {
+ public:
+  explicit SlowFirstWriteSink(std::string& out) : out_(out) {}
+  long Write(const char* data, std::size_t size) override {
+    if (calls_++ == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      out_.append(data, 3);
+      return 3;
+    }
+    if (calls_ == 2) return -ENOSPC;
+    out_.append(data, size);
+    return static_cast<long>(size);
+  }
+
+ private:
+  std::string& out_;
+  int calls_ = 0;
+};
+
+TEST(BackgroundLog, TextMadeWhileTheThreadIsBusyGoesAfterItsLeftovers) {
+  std::string written;
+  EventLog log;
+  log.UseSink(std::make_unique<SlowFirstWriteSink>(written), "slow.log");
+  log.WriteInBackground();
+  log.Put("first batch").EndLine();
+  EXPECT_TRUE(log.Flush());
+  log.Put("second batch").EndLine();
+  EXPECT_FALSE(log.Flush()) << "the first batch broke off";
+  EXPECT_NE(log.LastError().find("slow.log"), std::string::npos) << log.LastError();
+  log.Put("third batch").EndLine();
+  EXPECT_TRUE(log.Close()) << log.LastError();
+  EXPECT_EQ(written, "first batch\r\nsecond batch\r\nthird batch\r\n");
 }
 
 TEST(LogFaults, CloseReportsWhatCouldNotBeWritten) {
