@@ -98,6 +98,41 @@ void BM_Tick(benchmark::State& state) {
 }
 BENCHMARK(BM_Tick)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
+// The same tick as a headless run makes it: the default team of threads, and
+// the log's text made and written by the log's thread (its work on one tick
+// overlaps the next iteration, as it overlaps the next tick in a run).
+void BM_TickShared(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  TempDir dir;
+  const std::string logPath = (dir.Path() / "Srag.log").string();
+  EventLog log;
+  OpenOrAbort(log, logPath);
+  log.WriteInBackground();
+
+  auto start = std::make_unique<World>();
+  start->N = side;
+  start->M = side;
+  Rng startRng(kSeed);
+  GenerateWorld(*start, startRng);
+  for (int t = 0; t < kWarmUpTicks; ++t) RunTick(*start, startRng, log, nullptr);
+
+  TickTeam team(Workers::DefaultCount());
+  auto world = std::make_unique<World>();
+  for (auto _ : state) {
+    state.PauseTiming();
+    *world = *start;
+    Rng rng = startRng;
+    state.ResumeTiming();
+
+    const TickResult result = RunTick(*world, rng, log, nullptr, &team);
+    benchmark::DoNotOptimize(result);
+    if (!result.LogWritten) state.SkipWithError("the log could not be written");
+  }
+  ReportPerCity(state, side);
+  state.counters["threads"] = team.workers.Count();
+}
+BENCHMARK(BM_TickShared)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_GenerateWorld(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   auto world = std::make_unique<World>();
