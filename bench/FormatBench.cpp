@@ -1,0 +1,55 @@
+// Making the text of a busy tick's log lines, which the log's thread does
+// once per tick: sieges of a few rounds each, as a 200 x 200 opening has them.
+#include <benchmark/benchmark.h>
+
+#include "shell/EventLog.h"
+#include "world/Random.h"
+
+namespace {
+
+using namespace virmal;
+
+StateName Name(Rng& rng) {
+  StateName name;
+  name.size = 4;
+  for (int k = 0; k < 4; ++k) name.bytes[k] = static_cast<char>(166 + rng.Random(90));
+  return name;
+}
+
+void Line(LogBatch& batch, uint8_t kind, const StateName& a, const StateName& b, int32_t x, int32_t y) {
+  LogRecord& r = batch.Add(kind);
+  r.a = a;
+  r.b = b;
+  r.x = x;
+  r.y = y;
+}
+
+void BM_FormatBatch(benchmark::State& state) {
+  LogBatch batch;
+  Rng rng(12345);
+  for (int siege = 0; siege < 7000; ++siege) {
+    const StateName attacker = Name(rng), city = Name(rng);
+    Line(batch, EventLog::kSiegeBegins, attacker, city, 0, 0);
+    Line(batch, EventLog::kStrength, attacker, {}, static_cast<int32_t>(rng.Random(3000)), 0);
+    Line(batch, EventLog::kStrength, city, {}, static_cast<int32_t>(rng.Random(3000)), 0);
+    Line(batch, EventLog::kFortressLevel, {}, {}, static_cast<int32_t>(rng.Random(12)), 0);
+    for (uint32_t round = rng.Random(4); round > 0; --round) {
+      Line(batch, EventLog::kKills, attacker, {}, static_cast<int32_t>(rng.Random(400)), 0);
+      Line(batch, EventLog::kKills, city, {}, static_cast<int32_t>(rng.Random(400)), 0);
+    }
+    Line(batch, EventLog::kTookCity, attacker, {}, static_cast<int32_t>(1 + rng.Random(200)),
+         static_cast<int32_t>(1 + rng.Random(200)));
+  }
+  ByteBuffer text;
+  for (auto _ : state) {
+    text.size = 0;
+    FormatBatch(batch, text);
+    benchmark::DoNotOptimize(text.data.get());
+  }
+  state.counters["lines"] = static_cast<double>(batch.count);
+  state.counters["bytes"] = static_cast<double>(text.size);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size));
+}
+BENCHMARK(BM_FormatBatch)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
