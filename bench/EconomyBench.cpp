@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "Opening.h"
 #include "shell/EventLog.h"
 #include "tick/Economy.h"
 #include "tick/RunTick.h"
@@ -13,25 +14,14 @@ namespace {
 
 using namespace virmal;
 
-struct Start {
-  std::unique_ptr<World> world = std::make_unique<World>();
-  Rng rng{12345};
-  Start() {
-    world->N = 200;
-    world->M = 200;
-    GenerateWorld(*world, rng);
-    EventLog log;  // no file: the lines are dropped
-    for (int t = 0; t < 5; ++t) RunTick(*world, rng, log, nullptr);
-  }
-};
-
-const Start& Opening() {
-  static const Start start;
+const bench::Opening& Opening() {
+  static EventLog log;  // no file: the lines are dropped
+  static const bench::Opening start(200, log);
   return start;
 }
 
 void BM_Economy(benchmark::State& state) {
-  const Start& start = Opening();
+  const bench::Opening& start = Opening();
   auto world = std::make_unique<World>();
   for (auto _ : state) {
     state.PauseTiming();
@@ -44,7 +34,7 @@ void BM_Economy(benchmark::State& state) {
 BENCHMARK(BM_Economy)->Unit(benchmark::kMillisecond);
 
 void BM_EconomyShared(benchmark::State& state) {
-  const Start& start = Opening();
+  const bench::Opening& start = Opening();
   auto world = std::make_unique<World>();
   TickTeam team(static_cast<int>(state.range(0)));
   for (auto _ : state) {

@@ -2,7 +2,7 @@
 // going to a real file, and the generation of a fresh world.
 //
 // BM_Tick measures the same tick every iteration: the world is generated from a
-// fixed seed and run for kWarmUpTicks ticks, and each iteration restores that
+// fixed seed and run through the opening ticks (Opening.h), and each iteration restores that
 // snapshot (untimed) and times the next tick. Steady ticks would drift from the
 // busy opening towards the quiet end game as the benchmark runs, so their
 // average would depend on how many iterations the library chose. The tick after
@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "Opening.h"
 #include "shell/EventLog.h"
 #include "tick/RunTick.h"
 #include "world/GenerateWorld.h"
@@ -27,8 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace virmal;
 
-constexpr uint32_t kSeed = 12345;
-constexpr int kWarmUpTicks = 5;
 
 // A private directory for the log, removed with everything in it at the end.
 class TempDir {
@@ -67,19 +66,14 @@ void BM_Tick(benchmark::State& state) {
   EventLog log;
   OpenOrAbort(log, logPath);
 
-  auto start = std::make_unique<World>();
-  start->N = side;
-  start->M = side;
-  Rng startRng(kSeed);
-  GenerateWorld(*start, startRng);
-  for (int t = 0; t < kWarmUpTicks; ++t) RunTick(*start, startRng, log, nullptr);
+  const bench::Opening start(side, log);
 
   auto world = std::make_unique<World>();
   uint64_t lines = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    *world = *start;
-    Rng rng = startRng;
+    *world = *start.world;
+    Rng rng = start.rng;
     // Reopening empties the file, so every timed tick appends to a fresh log.
     OpenOrAbort(log, logPath);
     const uint64_t linesBefore = log.LinesWritten();
@@ -109,19 +103,14 @@ void BM_TickShared(benchmark::State& state) {
   OpenOrAbort(log, logPath);
   log.WriteInBackground();
 
-  auto start = std::make_unique<World>();
-  start->N = side;
-  start->M = side;
-  Rng startRng(kSeed);
-  GenerateWorld(*start, startRng);
-  for (int t = 0; t < kWarmUpTicks; ++t) RunTick(*start, startRng, log, nullptr);
+  const bench::Opening start(side, log);
 
   TickTeam team(Workers::DefaultCount());
   auto world = std::make_unique<World>();
   for (auto _ : state) {
     state.PauseTiming();
-    *world = *start;
-    Rng rng = startRng;
+    *world = *start.world;
+    Rng rng = start.rng;
     state.ResumeTiming();
 
     const TickResult result = RunTick(*world, rng, log, nullptr, &team);
@@ -139,7 +128,7 @@ void BM_GenerateWorld(benchmark::State& state) {
   world->N = side;
   world->M = side;
   for (auto _ : state) {
-    Rng rng(kSeed);
+    Rng rng(bench::Opening::kSeed);
     GenerateWorld(*world, rng);
     benchmark::DoNotOptimize(world->Gos[side][side]);
   }

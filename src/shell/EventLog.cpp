@@ -167,8 +167,7 @@ bool EventLog::HandOver() {
     if (bg.text.size == 0) {
       std::swap(bg.text, text_);
     } else {
-      std::memcpy(bg.text.Reserve(text_.size), text_.data.get(), text_.size);
-      bg.text.size += text_.size;
+      bg.text.Append(text_);
       text_.size = 0;
     }
   }
@@ -192,10 +191,7 @@ bool EventLog::StopBackground() {
   const bool lastWritten = bg.error.empty();
   if (!lastWritten) error_ = bg.error;
   if (bg.text.size > 0) {
-    if (text_.size > 0) {
-      std::memcpy(bg.text.Reserve(text_.size), text_.data.get(), text_.size);
-      bg.text.size += text_.size;
-    }
+    bg.text.Append(text_);
     std::swap(text_, bg.text);
   }
   background_.reset();

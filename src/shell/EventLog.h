@@ -11,6 +11,7 @@
 // the log is flushed. A headless run lets a thread of the log's own make the
 // text and write it, while the next tick is computed.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,11 @@ struct ByteBuffer {
     return data.get() + size;
   }
   void Grow(std::size_t n);
+  void Append(const ByteBuffer& more) {
+    if (more.size == 0) return;
+    std::memcpy(Reserve(more.size), more.data.get(), more.size);
+    size += more.size;
+  }
   // Drops the first `n` bytes.
   void Consume(std::size_t n);
 };
