@@ -8,7 +8,7 @@ namespace {
 
 // Inlined into the pass, which closes every cell of the map: a call per cell
 // cost as much as the closing.
-inline void Close(World& world, int32_t i, int32_t j) {
+inline void Close(World& world, int32_t i, int32_t j, bool clearSize = true) {
   Pohod& campaign = world.Pohody[i][j];
   if (campaign.Active != 0) {
     Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
@@ -16,7 +16,7 @@ inline void Close(World& world, int32_t i, int32_t j) {
     if (target.Name == world.Gos[i][j].Name) target.Warriors = WrapAdd(target.Warriors, campaign.Troops);
   }
   campaign = Pohod{};
-  world.Gos[i][j].Size = 0;
+  if (clearSize) world.Gos[i][j].Size = 0;
 }
 
 }  // namespace
@@ -24,12 +24,16 @@ inline void Close(World& world, int32_t i, int32_t j) {
 void ResolveCampaigns(World& world, Rng& rng, EventLog& log, RowGate* gate) {
   // Row-major, each home cell closed before the next: later campaigns see
   // every capture made by earlier ones.
+  const bool clearSizes = !(gate && gate->ClearsSizes());
   for (int32_t i = 1; i <= world.N; ++i) {
     // A campaign reaches one row down, and the economy's dispatch on the row
     // below that looks at it.
     if (gate) gate->AwaitRows(std::min(i + 2, world.N));
     for (int32_t j = 1; j <= world.M; ++j) {
       const Pohod& campaign = world.Pohody[i][j];
+      // Behind the shared economy, whose campaign records start the tick
+      // clear, a cell without a campaign has nothing to close.
+      if (campaign.Active == 0 && !clearSizes) continue;
       if (campaign.Active != 0) {
         const Gostvo& attacker = world.Gos[i][j];
         const Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
@@ -46,7 +50,7 @@ void ResolveCampaigns(World& world, Rng& rng, EventLog& log, RowGate* gate) {
           }
         }
       }
-      Close(world, i, j);
+      Close(world, i, j, clearSizes);
     }
   }
 }

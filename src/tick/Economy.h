@@ -53,38 +53,50 @@ inline bool FindTarget(const World& world, int32_t i, int32_t j, int d, int d0, 
 void LaunchCampaign(World& world, int32_t i, int32_t j, int32_t r, int32_t c, uint32_t x);
 
 // Scratch of the shared economy pass (RunEconomyInParallel), one entry per
-// cell index, kept between ticks so that a tick allocates nothing. The
-// ordered walk reads one small record per city and writes one, and nothing
-// else, since each of its bytes comes from or goes to another core.
+// cell index, kept between ticks so that a tick allocates nothing. Each of
+// the two ordered walks reads one small record per city and writes one, and
+// nothing else, since each of their bytes comes from or goes to another core.
 struct EconomyScratch {
-  // What the ordered walk reads of a city, in one record, filled by the threads.
+  // What the tribute walk reads of a city, filled by the threads.
   struct Walk {
     uint32_t tributeGold;
     uint32_t tributeFood;
-    uint32_t capital;   // the cell the tribute goes to
-    uint8_t canMarch;   // has warriors | has a neighbour of another state
+    uint32_t capital;  // the cell the tribute goes to
   };
-  // What the walk leaves for the city's action: the tribute it holds when it
-  // acts (what the cities before it paid it, and its own share when it is its
-  // own capital), and its draws.
+  // The tribute a city holds when it acts: what the cities before it paid
+  // it, and its own share when it is its own capital.
   struct Turn {
     uint32_t beforeGold;
     uint32_t beforeFood;
-    uint8_t draws;      // action | direction << 2 | per cent lost << 4
   };
+  std::vector<uint8_t> march;        // has warriors | has a neighbour of another state: how many draws
+  std::vector<int32_t> size;         // every Size, as the pass began
+  std::vector<uint32_t> drawState;   // the generator's state when the city's turn comes
   std::vector<Walk> walk;
   std::vector<Turn> turns;
-  std::vector<uint32_t> ownGold;    // the city's own income
+  std::vector<uint32_t> ownGold;     // the city's own income
   std::vector<uint32_t> ownFood;
-  std::vector<int32_t> stateSize;   // the capital's Size
+  std::vector<int32_t> stateSize;    // the capital's Size
   std::vector<uint32_t> receivedGold;  // all the tribute of the tick
   std::vector<uint32_t> receivedFood;
   // How far the work has got, for the parts that wait on it.
-  std::array<std::atomic<bool>, kMaxMapSide> earnedBlocks{};  // per block of rows
+  std::array<std::atomic<bool>, kMaxMapSide> markedBlocks{};  // per block of rows
+  std::array<std::atomic<bool>, kMaxMapSide> earnedBlocks{};
   std::array<std::atomic<bool>, kMaxMapSide> actedBlocks{};
+  std::array<std::atomic<bool>, kMaxMapSide> summedBlocks{};
   std::atomic<int32_t> rowsDrawn{0};
+  std::atomic<int> blocksMarked{0};
+  // The pass's parts in the order they are taken, for a map of `blocks` blocks of rows.
+  struct Step {
+    enum Kind : uint8_t { kMark, kEarn, kSum, kAct, kLater } kind;
+    int block;
+  };
+  std::vector<Step> schedule;
+  std::array<int, kMaxMapSide> actPart{};  // where each block's actions stand in it
+  void Plan(int blockCount);
   int blocks = 0;
   int32_t rows = 0;
+  bool clearSizes = false;
   int blocksKnownActed = 0;  // the caller's own count, for EconomyGate
   std::function<void(int)> job;  // the pass's parts, alive until it finishes
 };
@@ -99,14 +111,18 @@ void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScrat
 // the lower rows. The gate tells the combat pass when the rows it is about to
 // read have acted; the cities' gold and food, which the combat pass never
 // reads nor writes, may still be taking tribute, and the sizes the combat
-// pass clears are read from the scratch. Finish waits for all of it.
-void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch);
+// pass clears are read from a copy. With `clearSizes` the pass also sets
+// every Size to 0 for the combat pass, which then only visits the cells
+// with a campaign. Finish waits for all of it.
+void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch,
+                            bool clearSizes = false);
 void FinishEconomyInParallel(Workers& workers, EconomyScratch& scratch);
 
 class EconomyGate : public RowGate {
  public:
   EconomyGate(Workers& workers, EconomyScratch& scratch) : workers_(workers), scratch_(scratch) {}
   void AwaitRows(int32_t row) override;
+  bool ClearsSizes() const override { return scratch_.clearSizes; }
 
  private:
   Workers& workers_;

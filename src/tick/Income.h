@@ -19,8 +19,10 @@ struct Income {
   uint32_t TributeFood = 0;
 };
 
-// Reads only fields the economy pass never writes.
-inline Income ComputeIncome(const World& world, int32_t i, int32_t j) {
+// Reads only fields the economy pass never writes. `stateSize` is the
+// capital's Size, which the shared pass reads from a copy made before the
+// campaigns begin to clear it.
+inline Income ComputeIncome(const World& world, int32_t i, int32_t j, int32_t stateSize) {
   const Gostvo& city = world.Gos[i][j];
   Income income;
   if (city.IsCapital) {
@@ -30,7 +32,7 @@ inline Income ComputeIncome(const World& world, int32_t i, int32_t j) {
   }
   // May be the city itself when it points at its own cell without being a capital.
   const Gostvo& capital = world.Gos[city.CapRow][city.CapCol];
-  const Real size = capital.Size;
+  const Real size = stateSize;
   const Real tax = capital.TaxRate;
 
   // (S / N) * M, not S / (N * M): a capital pays as soon as S * M exceeds N.
@@ -44,11 +46,16 @@ inline Income ComputeIncome(const World& world, int32_t i, int32_t j) {
 
   const Real kept = 1 - tax / 100;
   // The size bonus uses GoldRate for both stocks; the product is a 32-bit field product.
-  const Real bonusBase = WrapMul(capital.Size, city.GoldRate);
+  const Real bonusBase = WrapMul(stateSize, city.GoldRate);
   const uint32_t bonus = static_cast<uint32_t>(Round(bonusBase / 100));
   income.OwnFood = static_cast<uint32_t>(Round(kept * city.FoodRate)) + bonus;
   income.OwnGold = static_cast<uint32_t>(Round(kept * city.GoldRate)) + bonus;
   return income;
+}
+
+inline Income ComputeIncome(const World& world, int32_t i, int32_t j) {
+  const Gostvo& city = world.Gos[i][j];
+  return ComputeIncome(world, i, j, world.Gos[city.CapRow][city.CapCol].Size);
 }
 
 }  // namespace virmal

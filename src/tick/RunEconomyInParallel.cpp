@@ -5,12 +5,13 @@
 //   garrison and on its neighbours' states, none of which the pass changes;
 // - the tribute it has received when it acts, which is a sum of increments
 //   that wrap, so it can be summed apart from the arithmetic that makes them.
-// So the other threads work out every city's income, block of rows by block;
-// the calling thread walks the map in row-major order behind them, making the
-// draws and summing the tribute; and the other threads take the actions behind
-// the walk, each city writing only its own cell. The three run at once, each a
-// little behind the one before, and a city's tribute from the cities after it
-// is added once the walk has reached the end.
+// So the other threads mark how many draws each city may make and work out
+// every city's income, block of rows by block. The calling thread walks the
+// map in row-major order behind them making only the draws, the one chain no
+// thread can share, while another thread walks it summing the tribute. The
+// other threads take the actions behind both walks, each city writing only
+// its own cell, and add a city's tribute from the cities after it once the
+// tribute walk has reached the end.
 #include <algorithm>
 #include <functional>
 
@@ -33,29 +34,64 @@ bool HasForeignNeighbour(const World& world, int32_t i, int32_t j) {
          ((j < world.M) & differs(world.Gos[i][j + 1])) | ((i < world.N) & differs(world.Gos[i + 1][j]));
 }
 
+// Also keeps every Size as the pass found it: the campaigns, which start as
+// soon as the draws are made, clear the sizes that the incomes still need.
+void MarkDraws(const World& world, EconomyScratch& scratch, RowBlock rows) {
+  for (int32_t i = rows.first; i <= rows.last; ++i) {
+    for (int32_t j = 1; j <= world.M; ++j) {
+      scratch.size[CellIndex(i, j)] = world.Gos[i][j].Size;
+      scratch.march[CellIndex(i, j)] = static_cast<uint8_t>(
+          (world.Gos[i][j].Warriors > 0 ? kHasWarriors : 0) | (HasForeignNeighbour(world, i, j) ? kHasForeignNeighbour : 0));
+    }
+  }
+}
+
 void EarnIncome(const World& world, EconomyScratch& scratch, RowBlock rows) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
       const Gostvo& city = world.Gos[i][j];
       const uint32_t k = CellIndex(i, j);
-      const Income income = ComputeIncome(world, i, j);
+      const uint32_t capital = CellIndex(city.CapRow, city.CapCol);
+      const int32_t stateSize = scratch.size[capital];
+      const Income income = ComputeIncome(world, i, j, stateSize);
       EconomyScratch::Walk& walk = scratch.walk[k];
       walk.tributeGold = income.TributeGold;
       walk.tributeFood = income.TributeFood;
-      walk.capital = CellIndex(city.CapRow, city.CapCol);
-      walk.canMarch = static_cast<uint8_t>((city.Warriors > 0 ? kHasWarriors : 0) |
-                                           (HasForeignNeighbour(world, i, j) ? kHasForeignNeighbour : 0));
+      walk.capital = capital;
       scratch.ownGold[k] = income.OwnGold;
       scratch.ownFood[k] = income.OwnFood;
-      scratch.stateSize[k] = world.Gos[city.CapRow][city.CapCol].Size;
+      scratch.stateSize[k] = stateSize;
     }
   }
 }
 
-// The one part that keeps the order: the draws and the running tribute sums.
-// The three draws a city may make are worked out at once and the state moves
-// on by as many as it makes, so no branch waits on a draw.
-uint32_t DrawAndSumTribute(const World& world, uint32_t state, EconomyScratch& scratch, RowBlock rows) {
+// The one chain no thread can share: the generator's state from city to
+// city. The walk keeps the state at each city's turn, from which the city's
+// draws are made again where it acts. The three draws a city may make are
+// worked out at once and the state moves on by as many as it makes, so no
+// branch waits on a draw.
+uint32_t WalkDraws(const World& world, uint32_t state, EconomyScratch& scratch, RowBlock rows) {
+  const uint8_t* march = scratch.march.data();
+  uint32_t* drawState = scratch.drawState.data();
+  for (int32_t i = rows.first; i <= rows.last; ++i) {
+    for (int32_t j = 1; j <= world.M; ++j) {
+      const uint32_t k = CellIndex(i, j);
+      drawState[k] = state;
+      const uint32_t first = Rng::Next(state);
+      const uint32_t second = Rng::Next(first);
+      const uint32_t third = Rng::Next(second);
+      // A dispatching city draws a direction when it has warriors, and the
+      // army's loss when a neighbour of another state is there to attack.
+      const bool directs = Rng::Scale(first, 3) == 2 && (march[k] & kHasWarriors) != 0;
+      const bool marches = directs && march[k] == kMarches;
+      state = marches ? third : directs ? second : first;
+    }
+  }
+  return state;
+}
+
+// The tribute each city holds when its turn comes, in row-major order.
+void SumTribute(const World& world, EconomyScratch& scratch, RowBlock rows) {
   const EconomyScratch::Walk* walks = scratch.walk.data();
   EconomyScratch::Turn* turns = scratch.turns.data();
   uint32_t* gold = scratch.receivedGold.data();
@@ -66,23 +102,10 @@ uint32_t DrawAndSumTribute(const World& world, uint32_t state, EconomyScratch& s
       const EconomyScratch::Walk& walk = walks[k];
       gold[walk.capital] += walk.tributeGold;
       food[walk.capital] += walk.tributeFood;
-
-      const uint32_t first = Rng::Next(state);
-      const uint32_t second = Rng::Next(first);
-      const uint32_t third = Rng::Next(second);
-      const uint32_t action = Rng::Scale(first, 3);
-      // A dispatching city draws a direction when it has warriors, and the
-      // army's loss when a neighbour of another state is there to attack.
-      const bool directs = action == 2 && (walk.canMarch & kHasWarriors) != 0;
-      const bool marches = directs && walk.canMarch == kMarches;
-      state = marches ? third : directs ? second : first;
-      EconomyScratch::Turn& turn = turns[k];
-      turn.beforeGold = gold[k];
-      turn.beforeFood = food[k];
-      turn.draws = static_cast<uint8_t>(action | Rng::Scale(second, 4) << 2 | Rng::Scale(third, 6) << 4);
+      turns[k].beforeGold = gold[k];
+      turns[k].beforeFood = food[k];
     }
   }
-  return state;
 }
 
 // A part is at most 15 rows (see RunEconomyInParallel).
@@ -108,13 +131,13 @@ void TakeActions(World& world, const EconomyScratch& scratch, RowBlock rows) {
       city.Food = WrapAdd(city.Food, turn.beforeFood + scratch.ownFood[k]);
       city.Gold = WrapAdd(city.Gold, turn.beforeGold + scratch.ownGold[k]);
       const auto cell = static_cast<uint16_t>(i << 8 | j);
-      const uint32_t action = turn.draws & 3;
+      const uint32_t action = Rng::Scale(Rng::Next(scratch.drawState[k]), 3);
       fortress[fortresses] = cell;
       recruit[recruits] = cell;
       dispatch[dispatches] = cell;
       fortresses += action == 1;
       recruits += action == 0;
-      dispatches += action == 2 && scratch.walk[k].canMarch == kMarches;
+      dispatches += action == 2 && scratch.march[k] == kMarches;
     }
   }
   // A fortress the city cannot afford turns into recruitment in the same turn.
@@ -125,15 +148,17 @@ void TakeActions(World& world, const EconomyScratch& scratch, RowBlock rows) {
   for (std::size_t n = 0; n < recruits; ++n) RecruitWarriors(world, rowOf(recruit[n]), colOf(recruit[n]));
   for (std::size_t n = 0; n < dispatches; ++n) {
     const int32_t i = rowOf(dispatch[n]), j = colOf(dispatch[n]);
-    const uint32_t draws = scratch.turns[CellIndex(i, j)].draws;
-    const int direction = static_cast<int>(draws >> 2 & 3);
+    const uint32_t second = Rng::Next(Rng::Next(scratch.drawState[CellIndex(i, j)]));
+    const int direction = static_cast<int>(Rng::Scale(second, 4));
     int32_t r = 0, c = 0;
     FindTarget(world, i, j, direction, direction, r, c);
-    LaunchCampaign(world, i, j, r, c, draws >> 4);
+    LaunchCampaign(world, i, j, r, c, Rng::Scale(Rng::Next(second), 6));
   }
 }
 
 // The tribute of the cities after each city, once the walk has summed it all.
+// The Size the campaigns would clear can be cleared here, where the cell is
+// written anyway: it saves the campaigns a visit to every cell.
 void AddLaterTribute(World& world, const EconomyScratch& scratch, RowBlock rows) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
@@ -141,6 +166,7 @@ void AddLaterTribute(World& world, const EconomyScratch& scratch, RowBlock rows)
       Gostvo& city = world.Gos[i][j];
       city.Food = WrapAdd(city.Food, scratch.receivedFood[k] - scratch.turns[k].beforeFood);
       city.Gold = WrapAdd(city.Gold, scratch.receivedGold[k] - scratch.turns[k].beforeGold);
+      if (scratch.clearSizes) city.Size = 0;
     }
   }
 }
@@ -160,8 +186,29 @@ class MarkDone {
 
 }  // namespace
 
-void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch) {
+// The parts of one pass, in the order the threads take them. A part waits
+// only for earlier parts or for the caller's walk, so no thread ever waits on
+// a part that nobody has taken. The first blocks go through every step
+// before the last ones have begun, so that the campaigns can start early.
+void EconomyScratch::Plan(int blockCount) {
+  blocks = blockCount;
+  schedule.clear();
+  for (int b = 0; b < blocks; ++b) schedule.push_back({Step::kMark, b});
+  schedule.push_back({Step::kEarn, 0});
+  for (int b = 0; b < blocks; ++b) {
+    if (b + 1 < blocks) schedule.push_back({Step::kEarn, b + 1});
+    schedule.push_back({Step::kSum, b});
+    actPart[static_cast<std::size_t>(b)] = static_cast<int>(schedule.size());
+    schedule.push_back({Step::kAct, b});
+  }
+  for (int b = 0; b < blocks; ++b) schedule.push_back({Step::kLater, b});
+}
+
+void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch, bool clearSizes) {
   constexpr std::size_t kCells = std::size_t{kGridSide} * kGridSide;
+  scratch.march.resize(kCells);
+  scratch.size.resize(kCells);
+  scratch.drawState.resize(kCells);
   scratch.walk.resize(kCells);
   scratch.turns.resize(kCells);
   scratch.ownGold.resize(kCells);
@@ -171,43 +218,69 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   scratch.receivedFood.assign(kCells, 0);
   // Blocks of eight to fifteen rows: enough of them for the threads to share out evenly.
   const int blocks = std::max(1, world.N / 8);
-  scratch.blocks = blocks;
+  if (blocks != scratch.blocks) scratch.Plan(blocks);
   scratch.rows = world.N;
+  scratch.clearSizes = clearSizes;
   for (int b = 0; b < blocks; ++b) {
-    scratch.earnedBlocks[static_cast<std::size_t>(b)].store(false);
-    scratch.actedBlocks[static_cast<std::size_t>(b)].store(false);
+    const auto k = static_cast<std::size_t>(b);
+    scratch.markedBlocks[k].store(false);
+    scratch.earnedBlocks[k].store(false);
+    scratch.summedBlocks[k].store(false);
+    scratch.actedBlocks[k].store(false);
   }
   scratch.rowsDrawn.store(0);
+  scratch.blocksMarked.store(0);
   scratch.blocksKnownActed = 0;
 
-  // Parts 0..blocks-1 earn the income of a block; the next ones act on a block
-  // once the walk has passed it, then add the later tribute once the walk is
-  // over. Parts are taken in order, so every income part is under way before
-  // any part that waits for the walk.
   scratch.job = [&world, &scratch, blocks](int part) {
-    if (part < blocks) {
-      const MarkDone done(scratch.earnedBlocks[static_cast<std::size_t>(part)]);
-      EarnIncome(world, scratch, RowsOf(part, blocks, world.N));
-      return;
+    const EconomyScratch::Step step = scratch.schedule[static_cast<std::size_t>(part)];
+    const auto k = static_cast<std::size_t>(step.block);
+    const RowBlock rows = RowsOf(step.block, blocks, world.N);
+    auto done = [](const std::atomic<bool>& flag) { return flag.load(std::memory_order_acquire); };
+    switch (step.kind) {
+      case EconomyScratch::Step::kMark: {
+        const MarkDone marked(scratch.markedBlocks[k]);
+        MarkDraws(world, scratch, rows);
+        scratch.blocksMarked.fetch_add(1, std::memory_order_acq_rel);
+        break;
+      }
+      case EconomyScratch::Step::kEarn: {
+        const MarkDone earned(scratch.earnedBlocks[k]);
+        // A capital may stand in any block.
+        SpinUntil([&] { return scratch.blocksMarked.load(std::memory_order_acquire) == blocks; });
+        EarnIncome(world, scratch, rows);
+        break;
+      }
+      case EconomyScratch::Step::kSum: {
+        const MarkDone summed(scratch.summedBlocks[k]);
+        SpinUntil([&] { return done(scratch.earnedBlocks[k]) && (k == 0 || done(scratch.summedBlocks[k - 1])); });
+        SumTribute(world, scratch, rows);
+        break;
+      }
+      case EconomyScratch::Step::kAct: {
+        SpinUntil([&] {
+          return done(scratch.summedBlocks[k]) && scratch.rowsDrawn.load(std::memory_order_acquire) >= rows.last;
+        });
+        const MarkDone acted(scratch.actedBlocks[k]);
+        TakeActions(world, scratch, rows);
+        break;
+      }
+      case EconomyScratch::Step::kLater: {
+        const auto last = static_cast<std::size_t>(blocks - 1);
+        SpinUntil([&] { return done(scratch.summedBlocks[last]) && done(scratch.actedBlocks[k]); });
+        AddLaterTribute(world, scratch, rows);
+        break;
+      }
     }
-    const int block = part - blocks;
-    const RowBlock rows = RowsOf(block, blocks, world.N);
-    SpinUntil([&] { return scratch.rowsDrawn.load(std::memory_order_acquire) >= rows.last; });
-    {
-      const MarkDone done(scratch.actedBlocks[static_cast<std::size_t>(block)]);
-      TakeActions(world, scratch, rows);
-    }
-    SpinUntil([&] { return scratch.rowsDrawn.load(std::memory_order_acquire) == world.N; });
-    AddLaterTribute(world, scratch, rows);
   };
-  workers.Start(2 * blocks, scratch.job);
+  workers.Start(static_cast<int>(scratch.schedule.size()), scratch.job);
   uint32_t state = rng.State();
   for (int b = 0; b < blocks; ++b) {
-    // Alone, or when the others are slow, the walk earns the income itself.
+    // Alone, or when the others are slow, the walk marks the block itself.
     workers.TakePartsUpTo(b);
-    SpinUntil([&] { return scratch.earnedBlocks[static_cast<std::size_t>(b)].load(std::memory_order_acquire); });
+    SpinUntil([&] { return scratch.markedBlocks[static_cast<std::size_t>(b)].load(std::memory_order_acquire); });
     const RowBlock rows = RowsOf(b, blocks, world.N);
-    state = DrawAndSumTribute(world, state, scratch, rows);
+    state = WalkDraws(world, state, scratch, rows);
     scratch.rowsDrawn.store(rows.last, std::memory_order_release);
   }
   rng.SetState(state);
@@ -219,7 +292,7 @@ void EconomyGate::AwaitRows(int32_t row) {
   while (s.blocksKnownActed < s.blocks && RowsOf(s.blocksKnownActed, s.blocks, s.rows).first <= row) {
     const auto block = static_cast<std::size_t>(s.blocksKnownActed);
     // Alone, or when the others are slow, the caller acts on the block itself.
-    workers_.TakePartsUpTo(s.blocks + s.blocksKnownActed);
+    workers_.TakePartsUpTo(s.actPart[block]);
     SpinUntil([&] { return s.actedBlocks[block].load(std::memory_order_acquire); });
     ++s.blocksKnownActed;
   }

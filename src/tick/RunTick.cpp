@@ -11,7 +11,7 @@ TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, Tic
   const bool shared = team && team->workers.Count() > 1 && int64_t{world.N} * world.M >= kSharedFromCities;
   if (shared) {
     // The campaigns are fought right behind the economy's last actions.
-    StartEconomyInParallel(world, rng, team->workers, team->economy);
+    StartEconomyInParallel(world, rng, team->workers, team->economy, true);
     EconomyGate gate(team->workers, team->economy);
     try {
       ResolveCampaigns(world, rng, log, &gate);
