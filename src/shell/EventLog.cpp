@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -15,9 +16,11 @@ namespace {
 
 class FileSink : public LogSink {
  public:
-  explicit FileSink(int fd) : fd_(fd) {}
+  FileSink(int fd, bool emptyFirst) : fd_(fd), emptyFirst_(emptyFirst) {}
   ~FileSink() override { Close(); }
+  void Prepare() override { Empty(); }
   long Write(const char* data, std::size_t size) override {
+    if (const int err = Empty(); err != 0) return -err;
     for (;;) {
       const ssize_t n = ::write(fd_, data, size);
       if (n >= 0) return static_cast<long>(n);
@@ -30,7 +33,24 @@ class FileSink : public LogSink {
   }
 
  private:
+  // Empties the file once, as O_TRUNC would have: only a regular file, since
+  // O_TRUNC leaves devices and pipes alone. 0, or why it failed.
+  int Empty() {
+    if (emptyFirst_) {
+      emptyFirst_ = false;
+      struct stat st {};
+      if (::fstat(fd_, &st) != 0) {
+        emptyError_ = errno;
+      } else if (S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) {
+        emptyError_ = errno;
+      }
+    }
+    return emptyError_;
+  }
+
   int fd_;
+  bool emptyFirst_;
+  int emptyError_ = 0;
 };
 
 std::string Describe(const std::string& path, int err) {
@@ -138,6 +158,7 @@ void EventLog::WriteInBackground() {
   const std::string* path = &path_;
   bg->thread = std::thread([bg, sink, path] {
     pthread_setname_np(pthread_self(), "virmal-log");
+    sink->Prepare();
     bg->Serve(*sink, *path);
   });
 }
@@ -206,11 +227,12 @@ std::size_t EventLog::PendingBytes() {
   return pending + background_->text.size;
 }
 
-bool EventLog::Open(const std::string& path, std::string& error) {
+bool EventLog::Open(const std::string& path, std::string& error, Emptying emptying) {
   Close();
   path_ = path;
   // Empty the file first, then keep it open for appending only.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const bool emptyNow = emptying == kEmptyNow;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | (emptyNow ? O_TRUNC : 0) | O_CLOEXEC, 0644);
   if (fd < 0 || ::close(fd) != 0) {
     error = error_ = Describe(path, errno);
     return false;
@@ -220,7 +242,7 @@ bool EventLog::Open(const std::string& path, std::string& error) {
     error = error_ = Describe(path, errno);
     return false;
   }
-  sink_ = std::make_unique<FileSink>(fd);
+  sink_ = std::make_unique<FileSink>(fd, !emptyNow);
   error_.clear();
   return true;
 }

@@ -27,6 +27,8 @@ class LogSink {
   // Writes some of the bytes; returns how many, or -errno on failure.
   virtual long Write(const char* data, std::size_t size) = 0;
   virtual void Close() {}
+  // Work the sink may do before its first write, on the thread that writes.
+  virtual void Prepare() {}
 };
 
 // One line, or one piece of a free-text line, as recorded.
@@ -87,7 +89,12 @@ class EventLog {
 
   // Creates or empties the file, closes it and reopens it for appending.
   // On failure the log stays without a file and `error` says why.
-  bool Open(const std::string& path, std::string& error);
+  // kEmptyBeforeFirstWrite opens the file for appending and empties it just
+  // before the first write, on the log's own thread once it has one: dropping
+  // a long old log from the page cache takes milliseconds. Should emptying
+  // fail, nothing is ever written to the old file and every write reports why.
+  enum Emptying { kEmptyNow, kEmptyBeforeFirstWrite };
+  bool Open(const std::string& path, std::string& error, Emptying emptying = kEmptyNow);
   // Sends the lines to `sink` instead of a file (tests, fault injection).
   void UseSink(std::unique_ptr<LogSink> sink, std::string name);
   bool IsOpen() const { return sink_ != nullptr; }

@@ -93,7 +93,7 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
 
   EventLog log;
   std::string error;
-  if (!log.Open(options.log, error)) {
+  if (!log.Open(options.log, error, EventLog::kEmptyBeforeFirstWrite)) {
     err << "virmal: cannot prepare the " << error << "\n";
     return 1;
   }

@@ -36,10 +36,13 @@ bool HasForeignNeighbour(const World& world, int32_t i, int32_t j) {
 
 // Also keeps every Size as the pass found it: the campaigns, which start as
 // soon as the draws are made, clear the sizes that the incomes still need.
+// And it starts the block's tribute sums from 0, which every sum waits for.
 void MarkDraws(const World& world, EconomyScratch& scratch, RowBlock rows) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
       scratch.size[CellIndex(i, j)] = world.Gos[i][j].Size;
+      scratch.receivedGold[CellIndex(i, j)] = 0;
+      scratch.receivedFood[CellIndex(i, j)] = 0;
       scratch.march[CellIndex(i, j)] = static_cast<uint8_t>(
           (world.Gos[i][j].Warriors > 0 ? kHasWarriors : 0) | (HasForeignNeighbour(world, i, j) ? kHasForeignNeighbour : 0));
     }
@@ -214,8 +217,8 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   scratch.ownGold.resize(kCells);
   scratch.ownFood.resize(kCells);
   scratch.stateSize.resize(kCells);
-  scratch.receivedGold.assign(kCells, 0);
-  scratch.receivedFood.assign(kCells, 0);
+  scratch.receivedGold.resize(kCells);
+  scratch.receivedFood.resize(kCells);
   // Blocks of eight to fifteen rows: enough of them for the threads to share out evenly.
   const int blocks = std::max(1, world.N / 8);
   if (blocks != scratch.blocks) scratch.Plan(blocks);

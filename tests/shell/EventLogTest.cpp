@@ -196,6 +196,37 @@ TEST(EventLogFile, OpenEmptiesAnEarlierLogAtOnce) {
   EXPECT_EQ(Slurp(path), "new\r\n");
 }
 
+// A headless run opens its log at once but empties it only just before the
+// first write, on the log's thread: the old lines never show, whether or not
+// any line comes, and a device is written as before.
+TEST(EventLogFile, EmptyingBeforeTheFirstWriteLeavesNoEarlierLine) {
+  const struct {
+    const char* label;
+    bool background;
+    bool lines;
+  } rows[] = {{"foreground", false, true}, {"background", true, true}, {"background, no line", true, false}};
+  for (const auto& row : rows) {
+    TempDir dir;
+    const fs::path path = dir.Path() / "Srag.log";
+    std::ofstream(path, std::ios::binary) << "an earlier run, longer than the new one\r\n";
+    EventLog log;
+    std::string error;
+    ASSERT_TRUE(log.Open(path.string(), error, EventLog::kEmptyBeforeFirstWrite)) << row.label << ": " << error;
+    if (row.background) log.WriteInBackground();
+    if (row.lines) log.Put("new").EndLine();
+    ASSERT_TRUE(log.Flush()) << row.label << ": " << log.LastError();
+    ASSERT_TRUE(log.Close()) << row.label << ": " << log.LastError();
+    EXPECT_EQ(Slurp(path), row.lines ? "new\r\n" : "") << row.label;
+  }
+  EventLog device;
+  std::string error;
+  ASSERT_TRUE(device.Open("/dev/null", error, EventLog::kEmptyBeforeFirstWrite)) << error;
+  device.WriteInBackground();
+  device.Put("gone").EndLine();
+  EXPECT_TRUE(device.Flush());
+  EXPECT_TRUE(device.Close()) << device.LastError();
+}
+
 TEST(EventLogFile, CloseWritesOutThePendingLines) {
   TempDir dir;
   const fs::path path = dir.Path() / "Srag.log";
