@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace virmal {
 namespace {
@@ -101,47 +103,105 @@ void ByteBuffer::Consume(std::size_t n) {
   size -= n;
 }
 
-// The log's thread and what it owns. Only one batch is in flight: a Flush
-// waits for the last one, so memory stays at two busy ticks.
+// The log's thread and what it owns. The lines of a tick reach it in chunks
+// while the tick runs, so that their text is made meanwhile, and the text is
+// written when the tick's last chunk comes with Flush. A Flush waits for the
+// previous tick's write, so memory stays at two busy ticks, and a failed
+// write is always reported by the Flush of the tick after.
 struct EventLog::Background {
+  struct Chunk {
+    LogBatch batch;
+    bool endsTick;
+  };
   std::thread thread;
   std::mutex mutex;
   std::condition_variable changed;
-  bool busy = false;
+  std::deque<Chunk> queue;      // handed over, to be made into text
+  std::vector<LogBatch> spare;  // emptied, for the next chunks
+  bool busy = false;            // the thread holds a chunk
+  bool waiting = false;         // the thread sleeps for a chunk
   bool stopping = false;
-  LogBatch batch;   // handed over, to be made into text
   ByteBuffer text;  // made, not yet written: what a failed write left goes first
-  std::string error;  // the last batch's fault, empty when it all went
+  std::deque<std::string> faults;  // per tick written and not yet reported; empty when it all went
 
-  void WaitIdle(std::unique_lock<std::mutex>& lock) {
-    changed.wait(lock, [this] { return !busy; });
-  }
+  bool Idle() const { return queue.empty() && !busy; }
 
   void Serve(LogSink& sink, const std::string& path) {
+    // Emptying a long old log can take longer than the first ticks; their
+    // text is made meanwhile, and only the first write waits for it.
+    std::thread preparing([&sink] { sink.Prepare(); });
+    auto prepared = [&preparing] {
+      if (preparing.joinable()) preparing.join();
+    };
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      changed.wait(lock, [this] { return busy || stopping; });
-      if (!busy) return;
+      waiting = true;
+      changed.wait(lock, [this] { return !queue.empty() || stopping; });
+      waiting = false;
+      if (queue.empty()) {
+        prepared();
+        return;
+      }
+      Chunk chunk = std::move(queue.front());
+      queue.pop_front();
+      busy = true;
       lock.unlock();
-      FormatBatch(batch, text);
-      batch.count = 0;
-      batch.text.clear();
+      FormatBatch(chunk.batch, text);
+      chunk.batch.count = 0;
+      chunk.batch.text.clear();
       std::string fault;
-      WriteAll(sink, path, text, fault);
+      if (chunk.endsTick) {
+        prepared();
+        WriteAll(sink, path, text, fault);
+      }
       lock.lock();
-      error = std::move(fault);
+      spare.push_back(std::move(chunk.batch));
+      if (chunk.endsTick) faults.push_back(std::move(fault));
       busy = false;
       changed.notify_all();
     }
   }
 };
 
+// Records per chunk: small enough to stay in the cache between ticks, large
+// enough that handing one over is rare.
+constexpr std::size_t kChunkRecords = 4096;
+
 EventLog::EventLog() = default;
 
 EventLog::~EventLog() { Close(); }
 
+void EventLog::MakeRoom() {
+  if (background_) {
+    Ship(false);
+  } else {
+    batch_.Grow();
+  }
+}
+
+// Hands the lines recorded so far to the log's thread and starts an empty chunk.
+void EventLog::Ship(bool endsTick) {
+  Background& bg = *background_;
+  LogBatch next;
+  {
+    std::lock_guard<std::mutex> lock(bg.mutex);
+    if (!bg.spare.empty()) {
+      next = std::move(bg.spare.back());
+      bg.spare.pop_back();
+    }
+  }
+  if (next.capacity == 0) {
+    next.records.reset(new LogRecord[kChunkRecords]);
+    next.capacity = kChunkRecords;
+  }
+  std::swap(next, batch_);
+  std::lock_guard<std::mutex> lock(bg.mutex);
+  bg.queue.push_back({std::move(next), endsTick});
+  if (bg.waiting) bg.changed.notify_all();
+}
+
 EventLog& EventLog::Put(std::string_view bytes) {
-  LogRecord& r = batch_.Add(kText);
+  LogRecord& r = Next(kText);
   r.x = static_cast<int32_t>(batch_.text.size());
   r.y = static_cast<int32_t>(bytes.size());
   batch_.text.append(bytes);
@@ -153,78 +213,68 @@ void EventLog::WriteInBackground() {
   background_ = std::make_unique<Background>();
   // Text a failed write left behind goes first, so the thread takes it.
   std::swap(background_->text, text_);
+  // Lines recorded so far go in the first chunk; the chunks that follow are
+  // of one size.
   Background* bg = background_.get();
   LogSink* sink = sink_.get();
   const std::string* path = &path_;
   bg->thread = std::thread([bg, sink, path] {
     pthread_setname_np(pthread_self(), "virmal-log");
-    sink->Prepare();
     bg->Serve(*sink, *path);
   });
 }
 
-// Waits for the last batch, then hands over the lines recorded since.
-// True when the last batch was written whole.
+// Hands over the tick's last chunk and waits for the previous tick's write.
+// True when the previous tick was written whole.
 bool EventLog::HandOver() {
   Background& bg = *background_;
+  Ship(true);
+  ++ticksHanded_;
+  if (ticksHanded_ == 1) return true;  // no tick before it to report
   std::unique_lock<std::mutex> lock(bg.mutex);
-  if (bg.busy) {
-    // The thread is still on the last batch (the busy first ticks log twice
-    // as much): make this one's text meanwhile rather than wait idle.
-    lock.unlock();
-    FormatBatch(batch_, text_);
-    batch_.count = 0;
-    batch_.text.clear();
-    lock.lock();
-  }
-  bg.WaitIdle(lock);
-  const bool lastWritten = bg.error.empty();
-  error_ = bg.error;
-  if (batch_.count == 0 && text_.size == 0 && bg.text.size == 0) return lastWritten;
-  // The batches change places; nothing is copied.
-  std::swap(batch_, bg.batch);
-  if (text_.size > 0) {
-    // Text made here goes after what the thread could not write before.
-    if (bg.text.size == 0) {
-      std::swap(bg.text, text_);
-    } else {
-      bg.text.Append(text_);
-      text_.size = 0;
-    }
-  }
-  bg.busy = true;
-  bg.changed.notify_all();
-  return lastWritten;
+  bg.changed.wait(lock, [&bg] { return !bg.faults.empty(); });
+  error_ = std::move(bg.faults.front());
+  bg.faults.pop_front();
+  return error_.empty();
 }
 
 // Ends the log's thread and takes back the text it could not write, ahead of
-// ours. False when its last batch failed.
+// ours. False when its last tick failed.
 bool EventLog::StopBackground() {
   if (!background_) return true;
   Background& bg = *background_;
   {
     std::unique_lock<std::mutex> lock(bg.mutex);
-    bg.WaitIdle(lock);
+    bg.changed.wait(lock, [&bg] { return bg.Idle(); });
     bg.stopping = true;
     bg.changed.notify_all();
   }
   bg.thread.join();
-  const bool lastWritten = bg.error.empty();
-  if (!lastWritten) error_ = bg.error;
+  // Every tick but the first has had its predecessor reported by a Flush,
+  // so what is left is the last tick's.
+  bool lastWritten = true;
+  for (std::string& fault : bg.faults) {
+    if (!fault.empty()) {
+      lastWritten = false;
+      error_ = std::move(fault);
+    }
+  }
   if (bg.text.size > 0) {
     bg.text.Append(text_);
     std::swap(text_, bg.text);
   }
   background_.reset();
+  ticksHanded_ = 0;
   return lastWritten;
 }
 
 std::size_t EventLog::PendingBytes() {
   std::size_t pending = text_.size + batch_.count * sizeof(LogRecord);
   if (!background_) return pending;
-  std::unique_lock<std::mutex> lock(background_->mutex);
-  background_->WaitIdle(lock);
-  return pending + background_->text.size;
+  Background& bg = *background_;
+  std::unique_lock<std::mutex> lock(bg.mutex);
+  bg.changed.wait(lock, [&bg] { return bg.Idle(); });
+  return pending + bg.text.size;
 }
 
 bool EventLog::Open(const std::string& path, std::string& error, Emptying emptying) {

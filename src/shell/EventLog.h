@@ -98,10 +98,12 @@ class EventLog {
   // Sends the lines to `sink` instead of a file (tests, fault injection).
   void UseSink(std::unique_ptr<LogSink> sink, std::string name);
   bool IsOpen() const { return sink_ != nullptr; }
-  // From now on Flush hands the pending lines to the log's thread, which makes
-  // their text and writes it, and returns at once; a failed write is reported
-  // by the next Flush, or by Close, which waits for the thread and writes what
-  // is left itself. Until the log is closed or given another file.
+  // From now on the lines go to the log's thread in chunks as they are
+  // recorded, and the thread makes their text meanwhile; Flush hands over the
+  // last chunk, which the thread writes with the rest, and returns once the
+  // previous Flush's lines are written. So a failed write is reported by the
+  // next Flush, or by Close, which waits for the thread and writes what is
+  // left itself. Until the log is closed or given another file.
   void WriteInBackground();
   const std::string& Path() const { return path_; }
 
@@ -140,17 +142,17 @@ class EventLog {
   // A line of free text, piece by piece.
   EventLog& Put(std::string_view bytes);
   EventLog& Put(const StateName& name) {
-    batch_.Add(kName).a = name;
+    Next(kName).a = name;
     return *this;
   }
   EventLog& Put(int64_t value) {
-    LogRecord& r = batch_.Add(kNumber);
+    LogRecord& r = Next(kNumber);
     r.x = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
     r.y = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32));
     return *this;
   }
   void EndLine() {
-    batch_.Add(kEndLine);
+    Next(kEndLine);
     ++lines_;
   }
 
@@ -175,13 +177,20 @@ class EventLog {
  private:
   struct Background;
   void Line(uint8_t kind, const StateName& a, const StateName& b, int32_t x, int32_t y) {
-    LogRecord& r = batch_.Add(kind);
+    LogRecord& r = Next(kind);
     r.a = a;
     r.b = b;
     r.x = x;
     r.y = y;
     ++lines_;
   }
+  // The next record; a full batch grows, or goes to the log's thread.
+  LogRecord& Next(uint8_t kind) {
+    if (batch_.count == batch_.capacity) MakeRoom();
+    return batch_.Add(kind);
+  }
+  void MakeRoom();
+  void Ship(bool endsTick);
   bool WriteOut();
   bool HandOver();
   bool StopBackground();
@@ -192,6 +201,7 @@ class EventLog {
   std::string path_;
   std::string error_;
   std::uint64_t lines_ = 0;
+  std::uint64_t ticksHanded_ = 0;  // Flushes in the background
   std::unique_ptr<Background> background_;
 };
 

@@ -160,27 +160,34 @@ TEST(EventLog, IntegersInDecimalWithMinus) {
   }
 }
 
+// In the background the lines of a tick reach the log's thread in chunks
+// while the tick runs; still nothing is written before Flush.
 TEST(EventLogFile, NothingReachesTheFileBeforeFlush) {
-  TempDir dir;
-  const fs::path path = dir.Path() / "Srag.log";
-  EventLog log;
-  std::string error;
-  ASSERT_TRUE(log.Open(path.string(), error)) << error;
-  std::string expected;
-  // Half a megabyte of lines: buffered, not written per line.
-  for (int k = 0; k < 10000; ++k) {
-    log.Put(texts::kKillsOpen.View()).Put(int64_t{k}).Put(texts::kKilled.View()).Put(int64_t{-k}).EndLine();
-    expected.append(texts::kKillsOpen.View()).append(std::to_string(k)).append(texts::kKilled.View());
-    expected.append(std::to_string(-k)).append("\r\n");
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "background" : "foreground");
+    TempDir dir;
+    const fs::path path = dir.Path() / "Srag.log";
+    EventLog log;
+    std::string error;
+    ASSERT_TRUE(log.Open(path.string(), error)) << error;
+    if (background) log.WriteInBackground();
+    std::string expected;
+    // Half a megabyte of lines: buffered, not written per line.
+    for (int k = 0; k < 10000; ++k) {
+      log.Put(texts::kKillsOpen.View()).Put(int64_t{k}).Put(texts::kKilled.View()).Put(int64_t{-k}).EndLine();
+      expected.append(texts::kKillsOpen.View()).append(std::to_string(k)).append(texts::kKilled.View());
+      expected.append(std::to_string(-k)).append("\r\n");
+    }
+    EXPECT_GT(log.PendingBytes(), 0u);  // once the thread has taken every chunk
+    EXPECT_EQ(fs::file_size(path), 0u);
+    ASSERT_TRUE(log.Flush()) << log.LastError();
+    EXPECT_EQ(log.PendingBytes(), 0u);
+    EXPECT_TRUE(Slurp(path) == expected);
+    log.Put("tail").EndLine();
+    EXPECT_EQ(fs::file_size(path), expected.size());
+    ASSERT_TRUE(log.Close());
+    EXPECT_TRUE(Slurp(path) == expected + "tail\r\n");
   }
-  EXPECT_EQ(fs::file_size(path), 0u);
-  ASSERT_TRUE(log.Flush()) << log.LastError();
-  EXPECT_EQ(log.PendingBytes(), 0u);
-  EXPECT_TRUE(Slurp(path) == expected);
-  log.Put("tail").EndLine();
-  EXPECT_EQ(fs::file_size(path), expected.size());
-  ASSERT_TRUE(log.Close());
-  EXPECT_TRUE(Slurp(path) == expected + "tail\r\n");
 }
 
 TEST(EventLogFile, OpenEmptiesAnEarlierLogAtOnce) {
@@ -554,7 +561,7 @@ TEST(BackgroundLog, AnotherSinkIsWrittenInTheForeground) {
 }
 
 // Slow on its first write, which then takes only a few bytes and fails: the
-// next Flush finds the thread busy and makes its own text meanwhile.
+// next lines reach the thread while it is still busy.
 class SlowFirstWriteSink : public LogSink {
  public:
   explicit SlowFirstWriteSink(std::string& out) : out_(out) {}
@@ -574,7 +581,7 @@ class SlowFirstWriteSink : public LogSink {
   int calls_ = 0;
 };
 
-TEST(BackgroundLog, TextMadeWhileTheThreadIsBusyGoesAfterItsLeftovers) {
+TEST(BackgroundLog, LinesPutWhileTheThreadIsBusyGoAfterItsLeftovers) {
   std::string written;
   EventLog log;
   log.UseSink(std::make_unique<SlowFirstWriteSink>(written), "slow.log");
