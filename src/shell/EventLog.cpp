@@ -21,6 +21,7 @@ class FileSink : public LogSink {
   FileSink(int fd, bool emptyFirst) : fd_(fd), emptyFirst_(emptyFirst) {}
   ~FileSink() override { Close(); }
   void Prepare() override { Empty(); }
+  bool NeedsPreparing() const override { return emptyFirst_; }
   long Write(const char* data, std::size_t size) override {
     if (const int err = Empty(); err != 0) return -err;
     for (;;) {
@@ -123,13 +124,20 @@ struct EventLog::Background {
   bool stopping = false;
   ByteBuffer text;  // made, not yet written: what a failed write left goes first
   std::deque<std::string> faults;  // per tick written and not yet reported; empty when it all went
+  uint64_t ticksWritten = 0;
+  bool emptying = false;  // the old log is still being emptied
 
   bool Idle() const { return queue.empty() && !busy; }
 
   void Serve(LogSink& sink, const std::string& path) {
     // Emptying a long old log can take longer than the first ticks; their
     // text is made meanwhile, and only the first write waits for it.
-    std::thread preparing([&sink] { sink.Prepare(); });
+    std::thread preparing([this, &sink] {
+      sink.Prepare();
+      std::lock_guard<std::mutex> lock(mutex);
+      emptying = false;
+      changed.notify_all();
+    });
     auto prepared = [&preparing] {
       if (preparing.joinable()) preparing.join();
     };
@@ -139,6 +147,7 @@ struct EventLog::Background {
       changed.wait(lock, [this] { return !queue.empty() || stopping; });
       waiting = false;
       if (queue.empty()) {
+        lock.unlock();  // the helper takes the lock as it ends
         prepared();
         return;
       }
@@ -156,7 +165,10 @@ struct EventLog::Background {
       }
       lock.lock();
       spare.push_back(std::move(chunk.batch));
-      if (chunk.endsTick) faults.push_back(std::move(fault));
+      if (chunk.endsTick) {
+        faults.push_back(std::move(fault));
+        ++ticksWritten;
+      }
       busy = false;
       changed.notify_all();
     }
@@ -211,6 +223,7 @@ EventLog& EventLog::Put(std::string_view bytes) {
 void EventLog::WriteInBackground() {
   if (!sink_ || background_) return;
   background_ = std::make_unique<Background>();
+  background_->emptying = sink_->NeedsPreparing();
   // Text a failed write left behind goes first, so the thread takes it.
   std::swap(background_->text, text_);
   // Lines recorded so far go in the first chunk; the chunks that follow are
@@ -224,18 +237,35 @@ void EventLog::WriteInBackground() {
   });
 }
 
-// Hands over the tick's last chunk and waits for the previous tick's write.
-// True when the previous tick was written whole.
+// While an old log is being emptied, this many ticks may wait for it.
+constexpr uint64_t kTicksWaitingForEmptying = 4;
+
+// Hands over the tick's last chunk and waits for the previous tick's write,
+// so that a failed write is always reported by the Flush of the tick after.
+// Only while an old log is still being emptied, which no write can fail
+// before, do a few ticks go on without waiting; their writes are reported
+// by the first Flush that finds them done. True when every write reported
+// went whole.
 bool EventLog::HandOver() {
   Background& bg = *background_;
   Ship(true);
-  ++ticksHanded_;
-  if (ticksHanded_ == 1) return true;  // no tick before it to report
+  const uint64_t previous = ticksHanded_++;
   std::unique_lock<std::mutex> lock(bg.mutex);
-  bg.changed.wait(lock, [&bg] { return !bg.faults.empty(); });
-  error_ = std::move(bg.faults.front());
-  bg.faults.pop_front();
-  return error_.empty();
+  bg.changed.wait(lock, [&] {
+    return bg.ticksWritten >= previous || (bg.emptying && previous - bg.ticksWritten <= kTicksWaitingForEmptying);
+  });
+  bool written = true;
+  error_.clear();
+  while (ticksReported_ < previous && !bg.faults.empty()) {
+    std::string fault = std::move(bg.faults.front());
+    bg.faults.pop_front();
+    ++ticksReported_;
+    if (written && !fault.empty()) {
+      written = false;
+      error_ = std::move(fault);
+    }
+  }
+  return written;
 }
 
 // Ends the log's thread and takes back the text it could not write, ahead of
@@ -250,8 +280,8 @@ bool EventLog::StopBackground() {
     bg.changed.notify_all();
   }
   bg.thread.join();
-  // Every tick but the first has had its predecessor reported by a Flush,
-  // so what is left is the last tick's.
+  // What no Flush has reported: the last tick's write, and a few more when
+  // the old log was still being emptied at the end.
   bool lastWritten = true;
   for (std::string& fault : bg.faults) {
     if (!fault.empty()) {
@@ -265,6 +295,7 @@ bool EventLog::StopBackground() {
   }
   background_.reset();
   ticksHanded_ = 0;
+  ticksReported_ = 0;
   return lastWritten;
 }
 
@@ -292,7 +323,10 @@ bool EventLog::Open(const std::string& path, std::string& error, Emptying emptyi
     error = error_ = Describe(path, errno);
     return false;
   }
-  sink_ = std::make_unique<FileSink>(fd, !emptyNow);
+  // Only a regular file with something in it has anything to empty.
+  struct stat st {};
+  const bool emptyLater = !emptyNow && (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && st.st_size > 0));
+  sink_ = std::make_unique<FileSink>(fd, emptyLater);
   error_.clear();
   return true;
 }

@@ -27,8 +27,10 @@ class LogSink {
   // Writes some of the bytes; returns how many, or -errno on failure.
   virtual long Write(const char* data, std::size_t size) = 0;
   virtual void Close() {}
-  // Work the sink may do before its first write, on the thread that writes.
+  // Work the sink may do before its first write, on another thread, and
+  // whether it has any.
   virtual void Prepare() {}
+  virtual bool NeedsPreparing() const { return false; }
 };
 
 // One line, or one piece of a free-text line, as recorded.
@@ -90,9 +92,10 @@ class EventLog {
   // Creates or empties the file, closes it and reopens it for appending.
   // On failure the log stays without a file and `error` says why.
   // kEmptyBeforeFirstWrite opens the file for appending and empties it just
-  // before the first write, on the log's own thread once it has one: dropping
-  // a long old log from the page cache takes milliseconds. Should emptying
-  // fail, nothing is ever written to the old file and every write reports why.
+  // before the first write, on a thread of the log's own once it has one:
+  // dropping a long old log from the page cache takes 5 to 30 ms here. Should
+  // emptying fail, nothing is ever written to the old file and every write
+  // reports why.
   enum Emptying { kEmptyNow, kEmptyBeforeFirstWrite };
   bool Open(const std::string& path, std::string& error, Emptying emptying = kEmptyNow);
   // Sends the lines to `sink` instead of a file (tests, fault injection).
@@ -201,7 +204,8 @@ class EventLog {
   std::string path_;
   std::string error_;
   std::uint64_t lines_ = 0;
-  std::uint64_t ticksHanded_ = 0;  // Flushes in the background
+  std::uint64_t ticksHanded_ = 0;    // Flushes in the background
+  std::uint64_t ticksReported_ = 0;  // whose write a Flush has reported
   std::unique_ptr<Background> background_;
 };
 

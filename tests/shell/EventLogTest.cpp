@@ -2,6 +2,7 @@
 // integers as they are; its buffering; and what happens when writes fail.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -447,6 +448,56 @@ TEST(BackgroundLog, CloseWithASinkThatNeverWritesReportsAndKeepsTheBytes) {
   EXPECT_NE(log.LastError().find("dead.log"), std::string::npos) << log.LastError();
   EXPECT_NE(log.LastError().find(std::strerror(EIO)), std::string::npos) << log.LastError();
   EXPECT_EQ(log.PendingBytes(), std::string("first\r\nsecond\r\nthird\r\n").size());
+}
+
+// A sink that takes a while to prepare, as a long old log takes to empty,
+// and then refuses its first write.
+class SlowToPrepareSink : public LogSink {
+ public:
+  SlowToPrepareSink(std::string& out, bool& writtenTooEarly) : out_(out), writtenTooEarly_(writtenTooEarly) {}
+  bool NeedsPreparing() const override { return true; }
+  void Prepare() override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    prepared_.store(true);
+  }
+  long Write(const char* data, std::size_t size) override {
+    if (!prepared_.load()) writtenTooEarly_ = true;
+    if (calls_++ == 0) return -ENOSPC;
+    out_.append(data, size);
+    return static_cast<long>(size);
+  }
+
+ private:
+  std::string& out_;
+  bool& writtenTooEarly_;
+  std::atomic<bool> prepared_{false};
+  int calls_ = 0;
+};
+
+// While the sink prepares, a few ticks go on without waiting for it; no
+// write comes before it is ready, no line is lost or reordered, and the
+// failed write is reported once, by a later Flush or by Close.
+TEST(BackgroundLog, TicksGoOnWhileTheSinkPreparesAndItsFaultIsReportedOnce) {
+  std::string written;
+  bool writtenTooEarly = false;
+  EventLog log;
+  log.UseSink(std::make_unique<SlowToPrepareSink>(written, writtenTooEarly), "slow.log");
+  log.WriteInBackground();
+  std::string expected;
+  int reported = 0;
+  for (int tick = 1; tick <= 10; ++tick) {
+    const std::string line = "tick " + std::to_string(tick);
+    log.Put(line).EndLine();
+    expected += line + "\r\n";
+    if (!log.Flush()) {
+      ++reported;
+      EXPECT_NE(log.LastError().find(std::strerror(ENOSPC)), std::string::npos) << log.LastError();
+    }
+  }
+  if (!log.Close()) ++reported;
+  EXPECT_EQ(reported, 1);
+  EXPECT_FALSE(writtenTooEarly);
+  EXPECT_EQ(written, expected);
 }
 
 TEST(BackgroundLog, PendingBytesWaitsForTheThread) {
