@@ -79,6 +79,8 @@ void WriteAll(LogSink& sink, const std::string& path, ByteBuffer& out, std::stri
 // A busy 200 x 200 tick fits without growing; pages that are never written
 // take no memory.
 constexpr std::size_t kFirstTextCapacity = std::size_t{4} << 20;
+// The text a chunk makes fits in what is left of the first buffer.
+constexpr std::size_t kTextWhileEmptying = kFirstTextCapacity - (std::size_t{1} << 20);
 constexpr std::size_t kFirstRecords = std::size_t{1} << 17;  // a busy 200 x 200 tick, untouched pages cost nothing
 
 }  // namespace
@@ -126,6 +128,12 @@ struct EventLog::Background {
   std::deque<std::string> faults;  // per tick written and not yet reported; empty when it all went
   uint64_t ticksWritten = 0;
   bool emptying = false;  // the old log is still being emptied
+  uint64_t ticksShipped = 0;
+  uint64_t catchUpTo = 0;  // the ticks handed over while it was
+
+  // Whether a Flush may go on without the previous tick's write: only while
+  // the ticks that waited for the emptying are still being written.
+  bool Behind() const { return emptying || ticksWritten < catchUpTo; }
 
   bool Idle() const { return queue.empty() && !busy; }
 
@@ -135,7 +143,10 @@ struct EventLog::Background {
     std::thread preparing([this, &sink] {
       sink.Prepare();
       std::lock_guard<std::mutex> lock(mutex);
-      emptying = false;
+      if (emptying) {
+        emptying = false;
+        catchUpTo = ticksShipped;
+      }
       changed.notify_all();
     });
     auto prepared = [&preparing] {
@@ -144,7 +155,11 @@ struct EventLog::Background {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       waiting = true;
-      changed.wait(lock, [this] { return !queue.empty() || stopping; });
+      // While the old log is emptied, the lines wait as records once a
+      // bufferful of text is made: records take less room than their text.
+      changed.wait(lock, [this] {
+        return (!queue.empty() && !(emptying && text.size > kTextWhileEmptying)) || stopping;
+      });
       waiting = false;
       if (queue.empty()) {
         lock.unlock();  // the helper takes the lock as it ends
@@ -209,6 +224,7 @@ void EventLog::Ship(bool endsTick) {
   std::swap(next, batch_);
   std::lock_guard<std::mutex> lock(bg.mutex);
   bg.queue.push_back({std::move(next), endsTick});
+  if (endsTick) ++bg.ticksShipped;
   if (bg.waiting) bg.changed.notify_all();
 }
 
@@ -237,22 +253,23 @@ void EventLog::WriteInBackground() {
   });
 }
 
-// While an old log is being emptied, this many ticks may wait for it.
-constexpr uint64_t kTicksWaitingForEmptying = 4;
+// While an old log is being emptied, this many ticks may wait for it: some
+// 20 ms of busy 200 x 200 ticks, in at most 13 MB.
+constexpr uint64_t kTicksWaitingForEmptying = 10;
 
 // Hands over the tick's last chunk and waits for the previous tick's write,
 // so that a failed write is always reported by the Flush of the tick after.
 // Only while an old log is still being emptied, which no write can fail
-// before, do a few ticks go on without waiting; their writes are reported
-// by the first Flush that finds them done. True when every write reported
-// went whole.
+// before, and until the ticks that waited for it are written, do a few ticks
+// go on without waiting; their writes are reported by the first Flush that
+// finds them done. True when every write reported went whole.
 bool EventLog::HandOver() {
   Background& bg = *background_;
   Ship(true);
   const uint64_t previous = ticksHanded_++;
   std::unique_lock<std::mutex> lock(bg.mutex);
   bg.changed.wait(lock, [&] {
-    return bg.ticksWritten >= previous || (bg.emptying && previous - bg.ticksWritten <= kTicksWaitingForEmptying);
+    return bg.ticksWritten >= previous || (bg.Behind() && previous - bg.ticksWritten <= kTicksWaitingForEmptying);
   });
   bool written = true;
   error_.clear();
