@@ -41,7 +41,7 @@ Workers::~Workers() {
 
 int Workers::DefaultCount() {
   const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores, 1u, 4u));
+  return static_cast<int>(std::clamp(cores, 1u, 6u));
 }
 
 void Workers::TakeParts(int last, std::exception_ptr& failure) {

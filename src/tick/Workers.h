@@ -21,8 +21,9 @@ class Workers {
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
-  // The threads worth having here: one per core, at most 4; more only moved
-  // the world between caches.
+  // The threads worth having here: one per core, at most 6. The economy
+  // keeps ahead of the campaigns with 6; more only moved the world between
+  // more caches.
   static int DefaultCount();
   int Count() const { return count_; }
 
