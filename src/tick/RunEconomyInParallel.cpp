@@ -73,6 +73,31 @@ void EarnIncome(const World& world, EconomyScratch& scratch, RowBlock rows) {
 // draws are made again where it acts. The three draws a city may make are
 // worked out at once and the state moves on by as many as it makes, so no
 // branch waits on a draw.
+// The state one, two and three draws on, each straight from the state, so
+// that the three multiplications run side by side.
+constexpr uint32_t kA1 = Rng::kMultiplier;
+constexpr uint32_t kA2 = kA1 * kA1;
+constexpr uint32_t kA3 = kA2 * kA1;
+constexpr uint32_t kC2 = kA1 + 1;
+constexpr uint32_t kC3 = kA2 + kA1 + 1;
+static_assert(Rng::Next(Rng::Next(0xDEADBEEFu)) == 0xDEADBEEFu * kA2 + kC2);
+static_assert(Rng::Next(Rng::Next(Rng::Next(0xDEADBEEFu))) == 0xDEADBEEFu * kA3 + kC3);
+// Random(3) draws 2 exactly from this state on.
+constexpr uint32_t kDispatchFrom = 2863311531u;
+static_assert(Rng::Scale(kDispatchFrom, 3) == 2 && Rng::Scale(kDispatchFrom - 1, 3) == 1);
+
+// `value` when it is below `from`, else `other`. A conditional move: the
+// compiler made the plain conditional a branch on a random draw.
+inline uint32_t PickIfAtLeast(uint32_t value, uint64_t from, uint32_t other) {
+#if defined(__x86_64__)
+  uint64_t v = value;
+  __asm__("cmpq %[from], %[v]\n\tcmovaeq %[other], %[v]" : [v] "+r"(v) : [from] "r"(from), [other] "r"(uint64_t{other}) : "cc");
+  return static_cast<uint32_t>(v);
+#else
+  return value >= from ? other : value;
+#endif
+}
+
 uint32_t WalkDraws(const World& world, uint32_t state, EconomyScratch& scratch, RowBlock rows) {
   const uint8_t* march = scratch.march.data();
   uint32_t* drawState = scratch.drawState.data();
@@ -80,14 +105,16 @@ uint32_t WalkDraws(const World& world, uint32_t state, EconomyScratch& scratch, 
     for (int32_t j = 1; j <= world.M; ++j) {
       const uint32_t k = CellIndex(i, j);
       drawState[k] = state;
-      const uint32_t first = Rng::Next(state);
-      const uint32_t second = Rng::Next(first);
-      const uint32_t third = Rng::Next(second);
       // A dispatching city draws a direction when it has warriors, and the
       // army's loss when a neighbour of another state is there to attack.
-      const bool directs = Rng::Scale(first, 3) == 2 && (march[k] & kHasWarriors) != 0;
-      const bool marches = directs && march[k] == kMarches;
-      state = marches ? third : directs ? second : first;
+      // Where a dispatch would leave the state is worked out beside the
+      // first draw; the draw then only picks between the two.
+      const uint32_t marches = 0u - static_cast<uint32_t>(march[k] == kMarches);
+      const uint32_t directs = (0u - static_cast<uint32_t>(march[k] & kHasWarriors)) & ~marches;
+      const uint32_t dispatched = ((state * kA2 + kC2) & directs) | ((state * kA3 + kC3) & marches);
+      // A city without warriors makes one draw whatever it draws.
+      const uint64_t dispatchFrom = (march[k] & kHasWarriors) != 0 ? kDispatchFrom : uint64_t{1} << 32;
+      state = PickIfAtLeast(state * kA1 + 1, dispatchFrom, dispatched);
     }
   }
   return state;

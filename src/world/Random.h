@@ -17,8 +17,9 @@ class Rng {
 
   // The two halves of a draw, for a pass that works out several possible
   // draws at once and keeps only those it makes.
-  static uint32_t Next(uint32_t state) { return state * 134775813u + 1u; }
-  static uint32_t Scale(uint32_t state, uint32_t n) {
+  static constexpr uint32_t kMultiplier = 134775813u;
+  static constexpr uint32_t Next(uint32_t state) { return state * kMultiplier + 1u; }
+  static constexpr uint32_t Scale(uint32_t state, uint32_t n) {
     return static_cast<uint32_t>((static_cast<uint64_t>(n) * state) >> 32);
   }
 
