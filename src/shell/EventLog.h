@@ -9,7 +9,7 @@
 // two thirds of the combat pass. So a pass records each line as one small
 // fixed-size record (its kind, names and numbers), and the text is made when
 // the log is flushed. A headless run lets a thread of the log's own make the
-// text and write it, while the next tick is computed.
+// text while the tick runs and write it once the tick is over.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -105,7 +105,8 @@ class EventLog {
   // recorded, and the thread makes their text meanwhile; Flush hands over the
   // last chunk, which the thread writes with the rest, and returns once the
   // previous Flush's lines are written. So a failed write is reported by the
-  // next Flush, or by Close, which waits for the thread and writes what is
+  // next Flush (a few Flushes later only while an old log is still being
+  // emptied), or by Close, which waits for the thread and writes what is
   // left itself. Until the log is closed or given another file.
   void WriteInBackground();
   const std::string& Path() const { return path_; }
@@ -161,7 +162,8 @@ class EventLog {
 
   // Writes out everything pending. False when something is left; then
   // LastError() names the file and the system's reason. In the background,
-  // the answer is that of the previous Flush's lines.
+  // the answer is that of the previous Flush's lines, or of the earlier ones
+  // not yet reported.
   bool Flush();
   bool Close();
   const std::string& LastError() const { return error_; }
