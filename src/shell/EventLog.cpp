@@ -222,6 +222,7 @@ void EventLog::Ship(bool endsTick) {
     next.capacity = kChunkRecords;
   }
   std::swap(next, batch_);
+  if (!endsTick && next.count == 0 && next.capacity == 0) return;  // the first, never filled
   std::lock_guard<std::mutex> lock(bg.mutex);
   bg.queue.push_back({std::move(next), endsTick});
   if (endsTick) ++bg.ticksShipped;
@@ -266,8 +267,8 @@ constexpr uint64_t kTicksWaitingForEmptying = 10;
 bool EventLog::HandOver() {
   Background& bg = *background_;
   Ship(true);
-  const uint64_t previous = ticksHanded_++;
   std::unique_lock<std::mutex> lock(bg.mutex);
+  const uint64_t previous = bg.ticksShipped - 1;
   bg.changed.wait(lock, [&] {
     return bg.ticksWritten >= previous || (bg.Behind() && previous - bg.ticksWritten <= kTicksWaitingForEmptying);
   });
@@ -311,7 +312,6 @@ bool EventLog::StopBackground() {
     std::swap(text_, bg.text);
   }
   background_.reset();
-  ticksHanded_ = 0;
   ticksReported_ = 0;
   return lastWritten;
 }

@@ -206,7 +206,6 @@ class EventLog {
   std::string path_;
   std::string error_;
   std::uint64_t lines_ = 0;
-  std::uint64_t ticksHanded_ = 0;    // Flushes in the background
   std::uint64_t ticksReported_ = 0;  // whose write a Flush has reported
   std::unique_ptr<Background> background_;
 };

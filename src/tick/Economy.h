@@ -76,7 +76,6 @@ struct EconomyScratch {
   std::vector<Turn> turns;
   std::vector<uint32_t> ownGold;     // the city's own income
   std::vector<uint32_t> ownFood;
-  std::vector<int32_t> stateSize;    // the capital's Size
   std::vector<uint32_t> receivedGold;  // all the tribute of the tick
   std::vector<uint32_t> receivedFood;
   // How far the work has got, for the parts that wait on it.

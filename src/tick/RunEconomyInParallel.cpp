@@ -63,7 +63,6 @@ void EarnIncome(const World& world, EconomyScratch& scratch, RowBlock rows) {
       walk.capital = capital;
       scratch.ownGold[k] = income.OwnGold;
       scratch.ownFood[k] = income.OwnFood;
-      scratch.stateSize[k] = stateSize;
     }
   }
 }
@@ -173,7 +172,8 @@ void TakeActions(World& world, const EconomyScratch& scratch, RowBlock rows) {
   // A fortress the city cannot afford turns into recruitment in the same turn.
   for (std::size_t n = 0; n < fortresses; ++n) {
     const int32_t i = rowOf(fortress[n]), j = colOf(fortress[n]);
-    if (!BuildFortress(world, i, j, scratch.stateSize[CellIndex(i, j)])) recruit[recruits++] = fortress[n];
+    const int32_t stateSize = scratch.size[scratch.walk[CellIndex(i, j)].capital];
+    if (!BuildFortress(world, i, j, stateSize)) recruit[recruits++] = fortress[n];
   }
   for (std::size_t n = 0; n < recruits; ++n) RecruitWarriors(world, rowOf(recruit[n]), colOf(recruit[n]));
   for (std::size_t n = 0; n < dispatches; ++n) {
@@ -243,7 +243,6 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   scratch.turns.resize(kCells);
   scratch.ownGold.resize(kCells);
   scratch.ownFood.resize(kCells);
-  scratch.stateSize.resize(kCells);
   scratch.receivedGold.resize(kCells);
   scratch.receivedFood.resize(kCells);
   // Blocks of eight to fifteen rows: enough of them for the threads to share out evenly.
