@@ -19,38 +19,47 @@ inline void Close(World& world, int32_t i, int32_t j, bool clearSize = true) {
   if (clearSize) world.Gos[i][j].Size = 0;
 }
 
+// The campaign from (i, j) against its target. Same name means same side:
+// the army reinforces when the campaign closes.
+inline void Engage(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j) {
+  const Pohod& campaign = world.Pohody[i][j];
+  const Gostvo& attacker = world.Gos[i][j];
+  const Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
+  if (target.Name == attacker.Name) return;
+  const Pohod& counter = world.Pohody[campaign.TargetRow][campaign.TargetCol];
+  const bool countered = counter.Active == 1 && counter.TargetRow == i && counter.TargetCol == j;
+  if (countered) {
+    FightFieldBattle(world, rng, log, i, j);
+  } else if (target.Warriors == 0) {
+    OccupyAbandonedCity(world, log, i, j);
+  } else {
+    BesiegeCity(world, rng, log, i, j);
+  }
+}
+
 }  // namespace
 
 void ResolveCampaigns(World& world, Rng& rng, EventLog& log, RowGate* gate) {
   // Row-major, each home cell closed before the next: later campaigns see
   // every capture made by earlier ones.
-  const bool clearSizes = !(gate && gate->ClearsSizes());
   for (int32_t i = 1; i <= world.N; ++i) {
-    // A campaign reaches one row down, and the economy's dispatch on the row
-    // below that looks at it.
-    if (gate) gate->AwaitRows(std::min(i + 2, world.N));
-    for (int32_t j = 1; j <= world.M; ++j) {
-      const Pohod& campaign = world.Pohody[i][j];
-      // Behind the shared economy, whose campaign records start the tick
-      // clear, a cell without a campaign has nothing to close.
-      if (campaign.Active == 0 && !clearSizes) continue;
-      if (campaign.Active != 0) {
-        const Gostvo& attacker = world.Gos[i][j];
-        const Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
-        // Same name means same side: the army reinforces when the campaign closes.
-        if (!(target.Name == attacker.Name)) {
-          const Pohod& counter = world.Pohody[campaign.TargetRow][campaign.TargetCol];
-          const bool countered = counter.Active == 1 && counter.TargetRow == i && counter.TargetCol == j;
-          if (countered) {
-            FightFieldBattle(world, rng, log, i, j);
-          } else if (target.Warriors == 0) {
-            OccupyAbandonedCity(world, log, i, j);
-          } else {
-            BesiegeCity(world, rng, log, i, j);
-          }
-        }
+    if (gate) {
+      // A campaign reaches one row down, and the economy's dispatch on the
+      // row below that looks at it.
+      gate->AwaitRows(std::min(i + 2, world.N));
+      // The other cells have no campaign to fight or close, and their sizes
+      // are cleared already: a scan of every cell cost a mispredicted branch
+      // for every third city.
+      const RowCampaigns row = gate->CampaignsOn(i);
+      for (int32_t k = 0; k < row.count; ++k) {
+        Engage(world, rng, log, i, row.cols[k]);
+        Close(world, i, row.cols[k], false);
       }
-      Close(world, i, j, clearSizes);
+      continue;
+    }
+    for (int32_t j = 1; j <= world.M; ++j) {
+      if (world.Pohody[i][j].Active != 0) Engage(world, rng, log, i, j);
+      Close(world, i, j);
     }
   }
 }

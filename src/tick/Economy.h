@@ -78,6 +78,10 @@ struct EconomyScratch {
   std::vector<uint32_t> ownFood;
   std::vector<uint32_t> receivedGold;  // all the tribute of the tick
   std::vector<uint32_t> receivedFood;
+  // The columns whose cities launch a campaign, row by row from the row's
+  // first cell index on, and how many there are on each row.
+  std::vector<uint8_t> campaignCols;
+  std::array<int32_t, kGridSide> campaignsOnRow{};
   // How far the work has got, for the parts that wait on it.
   std::array<std::atomic<bool>, kMaxMapSide> markedBlocks{};  // per block of rows
   std::array<std::atomic<bool>, kMaxMapSide> earnedBlocks{};
@@ -112,7 +116,7 @@ void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScrat
 // reads nor writes, may still be taking tribute, and the sizes the combat
 // pass clears are read from a copy. With `clearSizes` the pass also sets
 // every Size to 0 for the combat pass, which then only visits the cells
-// with a campaign. Finish waits for all of it.
+// with a campaign; the gate needs it. Finish waits for all of it.
 void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch,
                             bool clearSizes = false);
 void FinishEconomyInParallel(Workers& workers, EconomyScratch& scratch);
@@ -121,7 +125,9 @@ class EconomyGate : public RowGate {
  public:
   EconomyGate(Workers& workers, EconomyScratch& scratch) : workers_(workers), scratch_(scratch) {}
   void AwaitRows(int32_t row) override;
-  bool ClearsSizes() const override { return scratch_.clearSizes; }
+  RowCampaigns CampaignsOn(int32_t row) const override {
+    return {scratch_.campaignCols.data() + CellIndex(row, 0), scratch_.campaignsOnRow[static_cast<std::size_t>(row)]};
+  }
 
  private:
   Workers& workers_;

@@ -143,15 +143,17 @@ constexpr std::size_t kMostCellsOfAPart = 15 * kMaxMapSide;
 // The cities of a part act in any order, so they go kind by kind: a loop over
 // one kind of action has no branch on a random draw, and the processor can
 // overlap the long division chains of consecutive cities.
-void TakeActions(World& world, const EconomyScratch& scratch, RowBlock rows) {
+// The cities that dispatch are kept row by row, for the combat pass too.
+void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
   uint16_t fortress[kMostCellsOfAPart];
   uint16_t recruit[kMostCellsOfAPart];
-  uint16_t dispatch[kMostCellsOfAPart];
-  std::size_t fortresses = 0, recruits = 0, dispatches = 0;
+  std::size_t fortresses = 0, recruits = 0;
   auto rowOf = [](uint16_t cell) { return static_cast<int32_t>(cell >> 8); };
   auto colOf = [](uint16_t cell) { return static_cast<int32_t>(cell & 0xFF); };
 
   for (int32_t i = rows.first; i <= rows.last; ++i) {
+    uint8_t* dispatch = scratch.campaignCols.data() + CellIndex(i, 0);
+    int32_t dispatches = 0;
     for (int32_t j = 1; j <= world.M; ++j) {
       const uint32_t k = CellIndex(i, j);
       const EconomyScratch::Turn& turn = scratch.turns[k];
@@ -163,11 +165,12 @@ void TakeActions(World& world, const EconomyScratch& scratch, RowBlock rows) {
       const uint32_t action = Rng::Scale(Rng::Next(scratch.drawState[k]), 3);
       fortress[fortresses] = cell;
       recruit[recruits] = cell;
-      dispatch[dispatches] = cell;
+      dispatch[dispatches] = static_cast<uint8_t>(j);
       fortresses += action == 1;
       recruits += action == 0;
       dispatches += action == 2 && scratch.march[k] == kMarches;
     }
+    scratch.campaignsOnRow[static_cast<std::size_t>(i)] = dispatches;
   }
   // A fortress the city cannot afford turns into recruitment in the same turn.
   for (std::size_t n = 0; n < fortresses; ++n) {
@@ -176,13 +179,17 @@ void TakeActions(World& world, const EconomyScratch& scratch, RowBlock rows) {
     if (!BuildFortress(world, i, j, stateSize)) recruit[recruits++] = fortress[n];
   }
   for (std::size_t n = 0; n < recruits; ++n) RecruitWarriors(world, rowOf(recruit[n]), colOf(recruit[n]));
-  for (std::size_t n = 0; n < dispatches; ++n) {
-    const int32_t i = rowOf(dispatch[n]), j = colOf(dispatch[n]);
-    const uint32_t second = Rng::Next(Rng::Next(scratch.drawState[CellIndex(i, j)]));
-    const int direction = static_cast<int>(Rng::Scale(second, 4));
-    int32_t r = 0, c = 0;
-    FindTarget(world, i, j, direction, direction, r, c);
-    LaunchCampaign(world, i, j, r, c, Rng::Scale(Rng::Next(second), 6));
+  for (int32_t i = rows.first; i <= rows.last; ++i) {
+    const uint8_t* dispatch = scratch.campaignCols.data() + CellIndex(i, 0);
+    for (int32_t n = 0; n < scratch.campaignsOnRow[static_cast<std::size_t>(i)]; ++n) {
+      const int32_t j = dispatch[n];
+      const uint32_t second = Rng::Next(Rng::Next(scratch.drawState[CellIndex(i, j)]));
+      const int direction = static_cast<int>(Rng::Scale(second, 4));
+      int32_t r = 0, c = 0;
+      // Always true: the city marches only with a neighbour of another state.
+      FindTarget(world, i, j, direction, direction, r, c);
+      LaunchCampaign(world, i, j, r, c, Rng::Scale(Rng::Next(second), 6));
+    }
   }
 }
 
@@ -245,6 +252,7 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   scratch.ownFood.resize(kCells);
   scratch.receivedGold.resize(kCells);
   scratch.receivedFood.resize(kCells);
+  scratch.campaignCols.resize(kCells);
   // Blocks of eight to fifteen rows: enough of them for the threads to share out evenly.
   const int blocks = std::max(1, world.N / 8);
   if (blocks != scratch.blocks) scratch.Plan(blocks);
