@@ -129,11 +129,15 @@ struct EventLog::Background {
   uint64_t ticksWritten = 0;
   bool emptying = false;  // the old log is still being emptied
   uint64_t ticksShipped = 0;
-  uint64_t catchUpTo = 0;  // the ticks handed over while it was
+  bool catchingUp = false;  // ticks that waited for it are still to be written
 
-  // Whether a Flush may go on without the previous tick's write: only while
-  // the ticks that waited for the emptying are still being written.
-  bool Behind() const { return emptying || ticksWritten < catchUpTo; }
+  // Whether a Flush may go on without the previous tick's write: only until
+  // the thread has caught up with the ticks that waited for the emptying.
+  // Writing them takes longer than a tick, and the ticks handed over
+  // meanwhile join them, so the thread is behind until it finds nothing more
+  // to write; were the calling thread to wait as soon as the first of them
+  // were written, it would wait for all the others at once.
+  bool Behind() const { return emptying || catchingUp; }
 
   bool Idle() const { return queue.empty() && !busy; }
 
@@ -145,7 +149,7 @@ struct EventLog::Background {
       std::lock_guard<std::mutex> lock(mutex);
       if (emptying) {
         emptying = false;
-        catchUpTo = ticksShipped;
+        catchingUp = ticksWritten < ticksShipped;
       }
       changed.notify_all();
     });
@@ -183,6 +187,7 @@ struct EventLog::Background {
       if (chunk.endsTick) {
         faults.push_back(std::move(fault));
         ++ticksWritten;
+        if (ticksWritten == ticksShipped) catchingUp = false;
       }
       busy = false;
       changed.notify_all();
@@ -254,7 +259,8 @@ void EventLog::WriteInBackground() {
   });
 }
 
-// While an old log is being emptied, this many ticks may wait for it: some
+// While an old log is being emptied, and until the thread has caught up with
+// the ticks that waited for it, this many ticks may wait to be written: some
 // 20 ms of busy 200 x 200 ticks, in at most 13 MB.
 constexpr uint64_t kTicksWaitingForEmptying = 10;
 

@@ -69,6 +69,44 @@ char* Number(char* p, int64_t value) {
   return p + (end - q);
 }
 
+// The same for the 32-bit numbers of the passes' lines, most of the log's
+// numbers: the length comes first, without a loop, and then the digits are
+// made two at a time and only the significant ones kept. The loop above cost
+// a mispredicted exit per number and a third of the log thread's time.
+constexpr std::array<uint32_t, 10> kPowersOfTen = {1,      10,      100,      1000,      10000,
+                                                   100000, 1000000, 10000000, 100000000, 1000000000};
+
+char* Number(char* p, int32_t value) {
+  const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  *p = '-';
+  p += value < 0;
+  // The bit length times log10(2) gives the power of ten below the number or
+  // the one above it. Or-ing in 1 gives 0 its one digit and moves no number
+  // past a power of ten, as those are even.
+  const uint32_t atLeastOne = magnitude | 1;
+  const auto guess = static_cast<std::size_t>(((32 - __builtin_clz(atLeastOne)) * 1233) >> 12);
+  const std::size_t length = guess + (atLeastOne >= kPowersOfTen[guess]);
+  // Kills and strengths mostly have four digits or fewer.
+  if (length <= 4) {
+    char digits[8] = {};
+    std::memcpy(digits, &kDigitPairs[2 * (magnitude / 100)], 2);
+    std::memcpy(digits + 2, &kDigitPairs[2 * (magnitude % 100)], 2);
+    std::memcpy(p, digits + 4 - length, 4);
+    return p + length;
+  }
+  char digits[20] = {};
+  const uint32_t low = magnitude % 100000000;
+  const uint32_t upper = low / 10000;
+  const uint32_t lower = low % 10000;
+  std::memcpy(digits, &kDigitPairs[2 * (magnitude / 100000000)], 2);
+  std::memcpy(digits + 2, &kDigitPairs[2 * (upper / 100)], 2);
+  std::memcpy(digits + 4, &kDigitPairs[2 * (upper % 100)], 2);
+  std::memcpy(digits + 6, &kDigitPairs[2 * (lower / 100)], 2);
+  std::memcpy(digits + 8, &kDigitPairs[2 * (lower % 100)], 2);
+  std::memcpy(p, digits + 10 - length, 10);
+  return p + length;
+}
+
 char* EndOfLine(char* p) {
   std::memcpy(p, "\r\n", 2);
   return p + 2;

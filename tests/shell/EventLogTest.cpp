@@ -161,6 +161,32 @@ TEST(EventLog, IntegersInDecimalWithMinus) {
   }
 }
 
+// The passes' lines carry 32-bit numbers, made apart from free text's.
+TEST(EventLog, LineNumbersInDecimalWithMinusAtEveryLength) {
+  std::vector<int32_t> values = {0, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+  for (int64_t power = 1; power <= 1000000000; power *= 10) {
+    for (const int64_t v : {power - 1, power, power + 1, 2 * power, 9 * power}) {
+      if (v > INT32_MAX) continue;
+      values.push_back(static_cast<int32_t>(v));
+      values.push_back(static_cast<int32_t>(-v));
+    }
+  }
+  const StateName name = StateName::From("AB");
+  testing::MemoryLog memory;
+  std::string expected;
+  for (const int32_t v : values) {
+    memory.Log().Kills(name, v);
+    const auto negated = static_cast<int32_t>(0u - static_cast<uint32_t>(v));  // INT32_MIN stays
+    memory.Log().TookCity(name, v, negated);
+    const std::string text = std::to_string(v);
+    expected.append(texts::kKillsOpen.View()).append("AB").append(texts::kKilled.View()).append(text);
+    expected.append(texts::kKilledTail.View()).append("\r\n");
+    expected.append(texts::kOutcomeOpen.View()).append("AB").append(texts::kTook.View()).append(text);
+    expected.append(" ").append(std::to_string(negated)).append(texts::kOutcomeTail.View()).append("\r\n");
+  }
+  EXPECT_EQ(memory.Text(), expected);
+}
+
 // In the background the lines of a tick reach the log's thread in chunks
 // while the tick runs; still nothing is written before Flush.
 TEST(EventLogFile, NothingReachesTheFileBeforeFlush) {
