@@ -27,18 +27,22 @@ void Line(LogBatch& batch, uint8_t kind, const StateName& a, const StateName& b,
 void BM_FormatBatch(benchmark::State& state) {
   LogBatch batch;
   Rng rng(12345);
+  int64_t lines = 0;
   for (int siege = 0; siege < 7000; ++siege) {
     const StateName attacker = Name(rng), city = Name(rng);
-    Line(batch, EventLog::kSiegeBegins, attacker, city, 0, 0);
-    Line(batch, EventLog::kStrength, attacker, {}, static_cast<int32_t>(rng.Random(3000)), 0);
-    Line(batch, EventLog::kStrength, city, {}, static_cast<int32_t>(rng.Random(3000)), 0);
+    // The four opening lines in two records, as EventLog::SiegeBegins makes them.
+    Line(batch, EventLog::kSiegeBegins, attacker, city, static_cast<int32_t>(rng.Random(3000)),
+         static_cast<int32_t>(rng.Random(3000)));
     Line(batch, EventLog::kFortressLevel, {}, {}, static_cast<int32_t>(rng.Random(12)), 0);
+    lines += 4;
     for (uint32_t round = rng.Random(4); round > 0; --round) {
-      Line(batch, EventLog::kKills, attacker, {}, static_cast<int32_t>(rng.Random(400)), 0);
-      Line(batch, EventLog::kKills, city, {}, static_cast<int32_t>(rng.Random(400)), 0);
+      Line(batch, EventLog::kKills, attacker, city, static_cast<int32_t>(rng.Random(400)),
+           static_cast<int32_t>(rng.Random(400)));
+      lines += 2;
     }
     Line(batch, EventLog::kTookCity, attacker, {}, static_cast<int32_t>(1 + rng.Random(200)),
          static_cast<int32_t>(1 + rng.Random(200)));
+    lines += 1;
   }
   ByteBuffer text;
   for (auto _ : state) {
@@ -46,7 +50,7 @@ void BM_FormatBatch(benchmark::State& state) {
     FormatBatch(batch, text);
     benchmark::DoNotOptimize(text.data.get());
   }
-  state.counters["lines"] = static_cast<double>(batch.count);
+  state.counters["lines"] = static_cast<double>(lines);
   state.counters["bytes"] = static_cast<double>(text.size);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size));
 }

@@ -10,16 +10,7 @@ void WriteSiegeHeader(World& world, EventLog& log, int32_t i, int32_t j) {
   const Pohod& campaign = world.Pohody[i][j];
   const Gostvo& attacker = world.Gos[i][j];
   const Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
-  log.SiegeBegins(attacker.Name, target.Name);
-  log.Strength(attacker.Name, campaign.Troops);
-  log.Strength(target.Name, target.Warriors);
-  log.FortressLevel(target.Fortress);
-}
-
-void WriteKills(EventLog& log, const StateName& attacker, int32_t defendersLost, const StateName& defender,
-                int32_t attackersLost) {
-  log.Kills(attacker, defendersLost);
-  log.Kills(defender, attackersLost);
+  log.SiegeBegins(attacker.Name, target.Name, campaign.Troops, target.Warriors, target.Fortress);
 }
 
 void SiegeRound(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j) {
@@ -39,7 +30,7 @@ void SiegeRound(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j) {
   const int64_t reach = Round(static_cast<Real>(t) / weight);
   const int32_t defendersLost = std::min(static_cast<int32_t>(rng.Random(static_cast<uint32_t>(reach))), w);
 
-  WriteKills(log, world.Gos[i][j].Name, defendersLost, target.Name, attackersLost);
+  log.Kills(world.Gos[i][j].Name, defendersLost, target.Name, attackersLost);
   target.Warriors = WrapSub(target.Warriors, defendersLost);
   campaign.Troops = WrapSub(campaign.Troops, attackersLost);
 }

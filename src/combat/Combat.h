@@ -19,8 +19,5 @@ void FightFieldBattle(World& world, Rng& rng, EventLog& log, int32_t i, int32_t 
 // Shared by the siege and the storm that follows a won field battle.
 void WriteSiegeHeader(World& world, EventLog& log, int32_t i, int32_t j);
 void SiegeRound(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j);
-// The two kill lines of a round, attacker's kills first.
-void WriteKills(EventLog& log, const StateName& attacker, int32_t defendersLost,
-                const StateName& defender, int32_t attackersLost);
 
 }  // namespace virmal

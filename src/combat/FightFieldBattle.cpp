@@ -13,8 +13,8 @@ void FieldRound(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j) {
   const int32_t d = counter.Troops;
   const int32_t attackersLost = std::min(static_cast<int32_t>(rng.Random(static_cast<uint32_t>(d))), a);
   const int32_t defendersLost = std::min(static_cast<int32_t>(rng.Random(static_cast<uint32_t>(a))), d);
-  WriteKills(log, world.Gos[i][j].Name, defendersLost, world.Gos[campaign.TargetRow][campaign.TargetCol].Name,
-             attackersLost);
+  log.Kills(world.Gos[i][j].Name, defendersLost, world.Gos[campaign.TargetRow][campaign.TargetCol].Name,
+            attackersLost);
   counter.Troops = WrapSub(counter.Troops, defendersLost);
   campaign.Troops = WrapSub(campaign.Troops, attackersLost);
 }
@@ -27,9 +27,7 @@ void FightFieldBattle(World& world, Rng& rng, EventLog& log, int32_t i, int32_t 
   const Gostvo& attacker = world.Gos[i][j];
   Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
 
-  log.FieldBattleBegins(attacker.Name, target.Name);
-  log.Strength(attacker.Name, campaign.Troops);
-  log.Strength(target.Name, counter.Troops);
+  log.FieldBattleBegins(attacker.Name, target.Name, campaign.Troops, counter.Troops);
 
   for (int round = 1; round <= 20; ++round) {
     if (campaign.Troops <= 0) {

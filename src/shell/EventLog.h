@@ -118,13 +118,23 @@ class EventLog {
   void OccupiedCity(const StateName& attacker, const StateName& city, int32_t row, int32_t col) {
     Line(kOccupiedCity, attacker, city, row, col);
   }
-  void SiegeBegins(const StateName& attacker, const StateName& city) { Line(kSiegeBegins, attacker, city, 0, 0); }
-  void FieldBattleBegins(const StateName& attacker, const StateName& city) {
-    Line(kFieldBattleBegins, attacker, city, 0, 0);
+  // The lines that always go together share a record: a record costs the
+  // combat pass about as much as its text once cost the log's thread.
+  // A siege's four opening lines: who attacks whom, the two sides' warriors
+  // and the city's fortress level.
+  void SiegeBegins(const StateName& attacker, const StateName& city, int32_t attackers, int32_t defenders,
+                   int32_t fortress) {
+    Line(kSiegeBegins, attacker, city, attackers, defenders, 3);
+    Line(kFortressLevel, {}, {}, fortress, 0);
   }
-  void Strength(const StateName& side, int32_t warriors) { Line(kStrength, side, {}, warriors, 0); }
-  void FortressLevel(int32_t level) { Line(kFortressLevel, {}, {}, level, 0); }
-  void Kills(const StateName& side, int32_t killed) { Line(kKills, side, {}, killed, 0); }
+  // A field battle's three opening lines, with the two armies' warriors.
+  void FieldBattleBegins(const StateName& attacker, const StateName& city, int32_t attackers, int32_t defenders) {
+    Line(kFieldBattleBegins, attacker, city, attackers, defenders, 3);
+  }
+  // A round's two kill lines, the attacker's first.
+  void Kills(const StateName& attacker, int32_t defendersLost, const StateName& defender, int32_t attackersLost) {
+    Line(kKills, attacker, defender, defendersLost, attackersLost, 2);
+  }
   void SiegeFailed(const StateName& attacker, const StateName& city) { Line(kSiegeFailed, attacker, city, 0, 0); }
   void TookCapital(const StateName& attacker, const StateName& capital, int32_t row, int32_t col) {
     Line(kTookCapital, attacker, capital, row, col);
@@ -174,20 +184,20 @@ class EventLog {
 
   // Record kinds.
   enum Kind : uint8_t {
-    kOccupiedCapital, kOccupiedCity, kSiegeBegins, kFieldBattleBegins, kStrength, kFortressLevel, kKills,
+    kOccupiedCapital, kOccupiedCity, kSiegeBegins, kFieldBattleBegins, kFortressLevel, kKills,
     kSiegeFailed, kTookCapital, kTookCity, kBattleLost, kFellCapital, kFellCity, kRevolt, kNewLeader,
     kText, kName, kNumber, kEndLine,
   };
 
  private:
   struct Background;
-  void Line(uint8_t kind, const StateName& a, const StateName& b, int32_t x, int32_t y) {
+  void Line(uint8_t kind, const StateName& a, const StateName& b, int32_t x, int32_t y, int lines = 1) {
     LogRecord& r = Next(kind);
     r.a = a;
     r.b = b;
     r.x = x;
     r.y = y;
-    ++lines_;
+    lines_ += static_cast<std::uint64_t>(lines);
   }
   // The next record; a full batch grows, or goes to the log's thread.
   LogRecord& Next(uint8_t kind) {

@@ -21,8 +21,8 @@ constexpr auto kDigitPairs = [] {
   return pairs;
 }();
 
-// The longest line: the longest template with three names and two numbers.
-constexpr std::size_t kLineRoom = 256;
+// The longest text of a record, at most three lines of a few names and numbers.
+constexpr std::size_t kLineRoom = 512;
 
 // Writers that return the end of what they wrote. Literals and names are
 // copied with constant sizes, which the compiler turns into plain moves; only
@@ -115,6 +115,12 @@ char* EndOfLine(char* p) {
 // "r c", the coordinates of a city.
 char* Cell(char* p, const LogRecord& r) { return Number(Space(Number(p, r.x)), r.y); }
 
+// The two sides' warriors, "a" with x and "b" with y, a line each.
+char* Strengths(char* p, const LogRecord& r) {
+  p = EndOfLine(Number(Text(Name(Text(p, kStrengthOf), r.a), kDash), r.x));
+  return EndOfLine(Number(Text(Name(Text(p, kStrengthOf), r.b), kDash), r.y));
+}
+
 char* Format(char* p, const LogRecord& r, const std::string& freeText) {
   switch (r.kind) {
     case EventLog::kOccupiedCapital:
@@ -124,17 +130,16 @@ char* Format(char* p, const LogRecord& r, const std::string& freeText) {
       p = Text(Name(Text(Name(Text(p, kOccupyOpen), r.a), kOccupyCity), r.b), kOccupyCityTook);
       return EndOfLine(Text(Cell(p, r), kOccupyCityTail));
     case EventLog::kSiegeBegins:
-      p = Text(Name(Text(Name(Text(p, kBattleOpen), r.a), kAttacked), r.b), kSiegeHolds);
-      return EndOfLine(p);
+      p = EndOfLine(Text(Name(Text(Name(Text(p, kBattleOpen), r.a), kAttacked), r.b), kSiegeHolds));
+      return Strengths(p, r);
     case EventLog::kFieldBattleBegins:
       p = Text(Name(Text(Name(Text(p, kBattleOpen), r.a), kAttacked), r.b), kFieldBut);
-      return EndOfLine(Text(Name(p, r.b), kFieldSent));
-    case EventLog::kStrength:
-      return EndOfLine(Number(Text(Name(Text(p, kStrengthOf), r.a), kDash), r.x));
+      return Strengths(EndOfLine(Text(Name(p, r.b), kFieldSent)), r);
     case EventLog::kFortressLevel:
       return EndOfLine(Number(Text(p, kFortressLevel), r.x));
     case EventLog::kKills:
-      return EndOfLine(Text(Number(Text(Name(Text(p, kKillsOpen), r.a), kKilled), r.x), kKilledTail));
+      p = EndOfLine(Text(Number(Text(Name(Text(p, kKillsOpen), r.a), kKilled), r.x), kKilledTail));
+      return EndOfLine(Text(Number(Text(Name(Text(p, kKillsOpen), r.b), kKilled), r.y), kKilledTail));
     case EventLog::kSiegeFailed:
       p = Text(Name(Text(Name(Text(p, kOutcomeOpen), r.a), kSiegeFailed), r.b), kOutcomeTail);
       return EndOfLine(p);

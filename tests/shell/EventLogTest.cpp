@@ -175,11 +175,13 @@ TEST(EventLog, LineNumbersInDecimalWithMinusAtEveryLength) {
   testing::MemoryLog memory;
   std::string expected;
   for (const int32_t v : values) {
-    memory.Log().Kills(name, v);
+    memory.Log().Kills(name, v, name, 0);
     const auto negated = static_cast<int32_t>(0u - static_cast<uint32_t>(v));  // INT32_MIN stays
     memory.Log().TookCity(name, v, negated);
     const std::string text = std::to_string(v);
     expected.append(texts::kKillsOpen.View()).append("AB").append(texts::kKilled.View()).append(text);
+    expected.append(texts::kKilledTail.View()).append("\r\n");
+    expected.append(texts::kKillsOpen.View()).append("AB").append(texts::kKilled.View()).append("0");
     expected.append(texts::kKilledTail.View()).append("\r\n");
     expected.append(texts::kOutcomeOpen.View()).append("AB").append(texts::kTook.View()).append(text);
     expected.append(" ").append(std::to_string(negated)).append(texts::kOutcomeTail.View()).append("\r\n");
