@@ -52,6 +52,17 @@ void ResolveCampaigns(World& world, Rng& rng, EventLog& log, RowGate* gate) {
       // for every third city.
       const RowCampaigns row = gate->CampaignsOn(i);
       for (int32_t k = 0; k < row.count; ++k) {
+        // The campaign record, then its target, reach this core from the
+        // economy's: asked for a few campaigns ahead, they come meanwhile.
+        if (k + 4 < row.count) {
+          __builtin_prefetch(&world.Pohody[i][row.cols[k + 4]]);
+          __builtin_prefetch(&world.Gos[i][row.cols[k + 4]]);
+        }
+        if (k + 2 < row.count) {
+          const Pohod& next = world.Pohody[i][row.cols[k + 2]];
+          __builtin_prefetch(&world.Gos[next.TargetRow][next.TargetCol]);
+          __builtin_prefetch(&world.Pohody[next.TargetRow][next.TargetCol]);
+        }
         Engage(world, rng, log, i, row.cols[k]);
         Close(world, i, row.cols[k], false);
       }
