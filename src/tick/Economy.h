@@ -70,13 +70,14 @@ struct EconomyScratch {
     uint32_t beforeFood;
   };
   std::vector<uint8_t> march;        // has warriors | has a neighbour of another state: how many draws
-  std::vector<int32_t> size;         // every Size, as the pass began
+  std::vector<int32_t> stateSize;    // the Size of the city's capital as the pass began
   std::vector<uint32_t> drawState;   // the generator's state when the city's turn comes
   std::vector<Walk> walk;
   std::vector<Turn> turns;
   std::vector<uint32_t> ownGold;     // the city's own income
   std::vector<uint32_t> ownFood;
-  std::vector<uint32_t> receivedGold;  // all the tribute of the tick
+  // All the tribute of the tick; 0 between passes, as the last steps leave them.
+  std::vector<uint32_t> receivedGold;
   std::vector<uint32_t> receivedFood;
   // The columns whose cities launch a campaign, row by row from the row's
   // first cell index on, and how many there are on each row.
@@ -88,7 +89,6 @@ struct EconomyScratch {
   std::array<std::atomic<bool>, kMaxMapSide> actedBlocks{};
   std::array<std::atomic<bool>, kMaxMapSide> summedBlocks{};
   std::atomic<int32_t> rowsDrawn{0};
-  std::atomic<int> blocksMarked{0};
   // The pass's parts in the order they are taken, for a map of `blocks` blocks of rows.
   struct Step {
     enum Kind : uint8_t { kMark, kEarn, kSum, kAct, kLater } kind;
@@ -113,10 +113,10 @@ void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScrat
 // returns once every draw is made; the other threads are then still acting on
 // the lower rows. The gate tells the combat pass when the rows it is about to
 // read have acted; the cities' gold and food, which the combat pass never
-// reads nor writes, may still be taking tribute, and the sizes the combat
-// pass clears are read from a copy. With `clearSizes` the pass also sets
-// every Size to 0 for the combat pass, which then only visits the cells
-// with a campaign; the gate needs it. Finish waits for all of it.
+// reads nor writes, may still be taking tribute. With `clearSizes` the pass
+// also sets every Size to 0 once every income is made, for the combat pass,
+// which then only visits the cells with a campaign; the gate needs it.
+// Finish waits for all of it.
 void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch,
                             bool clearSizes = false);
 void FinishEconomyInParallel(Workers& workers, EconomyScratch& scratch);

@@ -34,28 +34,26 @@ bool HasForeignNeighbour(const World& world, int32_t i, int32_t j) {
          ((j < world.M) & differs(world.Gos[i][j + 1])) | ((i < world.N) & differs(world.Gos[i + 1][j]));
 }
 
-// Also keeps every Size as the pass found it: the campaigns, which start as
-// soon as the draws are made, clear the sizes that the incomes still need.
-// And it starts the block's tribute sums from 0, which every sum waits for.
 void MarkDraws(const World& world, EconomyScratch& scratch, RowBlock rows) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
-      scratch.size[CellIndex(i, j)] = world.Gos[i][j].Size;
-      scratch.receivedGold[CellIndex(i, j)] = 0;
-      scratch.receivedFood[CellIndex(i, j)] = 0;
       scratch.march[CellIndex(i, j)] = static_cast<uint8_t>(
           (world.Gos[i][j].Warriors > 0 ? kHasWarriors : 0) | (HasForeignNeighbour(world, i, j) ? kHasForeignNeighbour : 0));
     }
   }
 }
 
+// Also keeps the size of each city's state as the pass found it, for the
+// city's fortress: no Size changes before every income is made, but the last
+// steps clear them while later blocks still act.
 void EarnIncome(const World& world, EconomyScratch& scratch, RowBlock rows) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
       const Gostvo& city = world.Gos[i][j];
       const uint32_t k = CellIndex(i, j);
       const uint32_t capital = CellIndex(city.CapRow, city.CapCol);
-      const int32_t stateSize = scratch.size[capital];
+      const int32_t stateSize = world.Gos[city.CapRow][city.CapCol].Size;
+      scratch.stateSize[k] = stateSize;
       const Income income = ComputeIncome(world, i, j, stateSize);
       EconomyScratch::Walk& walk = scratch.walk[k];
       walk.tributeGold = income.TributeGold;
@@ -175,8 +173,7 @@ void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
   // A fortress the city cannot afford turns into recruitment in the same turn.
   for (std::size_t n = 0; n < fortresses; ++n) {
     const int32_t i = rowOf(fortress[n]), j = colOf(fortress[n]);
-    const int32_t stateSize = scratch.size[scratch.walk[CellIndex(i, j)].capital];
-    if (!BuildFortress(world, i, j, stateSize)) recruit[recruits++] = fortress[n];
+    if (!BuildFortress(world, i, j, scratch.stateSize[CellIndex(i, j)])) recruit[recruits++] = fortress[n];
   }
   for (std::size_t n = 0; n < recruits; ++n) RecruitWarriors(world, rowOf(recruit[n]), colOf(recruit[n]));
   for (int32_t i = rows.first; i <= rows.last; ++i) {
@@ -196,13 +193,16 @@ void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
 // The tribute of the cities after each city, once the walk has summed it all.
 // The Size the campaigns would clear can be cleared here, where the cell is
 // written anyway: it saves the campaigns a visit to every cell.
-void AddLaterTribute(World& world, const EconomyScratch& scratch, RowBlock rows) {
+void AddLaterTribute(World& world, EconomyScratch& scratch, RowBlock rows) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
       const uint32_t k = CellIndex(i, j);
       Gostvo& city = world.Gos[i][j];
       city.Food = WrapAdd(city.Food, scratch.receivedFood[k] - scratch.turns[k].beforeFood);
       city.Gold = WrapAdd(city.Gold, scratch.receivedGold[k] - scratch.turns[k].beforeGold);
+      // Ready for the next pass, whose sums start from 0.
+      scratch.receivedFood[k] = 0;
+      scratch.receivedGold[k] = 0;
       if (scratch.clearSizes) city.Size = 0;
     }
   }
@@ -244,7 +244,7 @@ void EconomyScratch::Plan(int blockCount) {
 void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch, bool clearSizes) {
   constexpr std::size_t kCells = std::size_t{kGridSide} * kGridSide;
   scratch.march.resize(kCells);
-  scratch.size.resize(kCells);
+  scratch.stateSize.resize(kCells);
   scratch.drawState.resize(kCells);
   scratch.walk.resize(kCells);
   scratch.turns.resize(kCells);
@@ -266,7 +266,6 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
     scratch.actedBlocks[k].store(false);
   }
   scratch.rowsDrawn.store(0);
-  scratch.blocksMarked.store(0);
   scratch.blocksKnownActed = 0;
 
   scratch.job = [&world, &scratch, blocks](int part) {
@@ -278,13 +277,10 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
       case EconomyScratch::Step::kMark: {
         const MarkDone marked(scratch.markedBlocks[k]);
         MarkDraws(world, scratch, rows);
-        scratch.blocksMarked.fetch_add(1, std::memory_order_acq_rel);
         break;
       }
       case EconomyScratch::Step::kEarn: {
         const MarkDone earned(scratch.earnedBlocks[k]);
-        // A capital may stand in any block.
-        SpinUntil([&] { return scratch.blocksMarked.load(std::memory_order_acquire) == blocks; });
         EarnIncome(world, scratch, rows);
         break;
       }
