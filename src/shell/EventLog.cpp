@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -15,6 +16,22 @@
 
 namespace virmal {
 namespace {
+
+// Empties a regular file through a descriptor of its own, closed at once;
+// 0, or why it failed. ext4 takes a file emptied and then written for one
+// being replaced, and writes it out when a descriptor of it is next closed
+// (auto_da_alloc): closing the log after a run spent 4 ms submitting its
+// 70 MB. Closing the emptying descriptor at once, with nothing yet written,
+// settles that, and the log goes out with the rest of the page cache.
+int EmptyFile(int fd) {
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  const int own = ::open(self, O_WRONLY | O_CLOEXEC);
+  if (own < 0) return ::ftruncate(fd, 0) == 0 ? 0 : errno;  // no /proc: emptied all the same
+  const int err = ::ftruncate(own, 0) == 0 ? 0 : errno;
+  ::close(own);
+  return err;
+}
 
 class FileSink : public LogSink {
  public:
@@ -44,8 +61,8 @@ class FileSink : public LogSink {
       struct stat st {};
       if (::fstat(fd_, &st) != 0) {
         emptyError_ = errno;
-      } else if (S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) {
-        emptyError_ = errno;
+      } else if (S_ISREG(st.st_mode)) {
+        emptyError_ = EmptyFile(fd_);
       }
     }
     return emptyError_;
