@@ -20,7 +20,7 @@ void ChooseCityAction(World& world, Rng& rng, int32_t i, int32_t j);
 // True when a level was built; false leaves the city untouched.
 bool BuildFortress(World& world, int32_t i, int32_t j);
 // The same with the capital's Size as it stood when the pass began, for the
-// shared pass, whose later cities act while the campaigns clear the sizes.
+// shared pass, whose later cities act while its last steps clear the sizes.
 bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize);
 void RecruitWarriors(World& world, int32_t i, int32_t j);
 void DispatchTroops(World& world, Rng& rng, int32_t i, int32_t j);

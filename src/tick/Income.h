@@ -20,8 +20,8 @@ struct Income {
 };
 
 // Reads only fields the economy pass never writes. `stateSize` is the
-// capital's Size, which the shared pass reads from a copy made before the
-// campaigns begin to clear it.
+// capital's Size, which the shared pass reads once and keeps for the city's
+// fortress, as the sizes are cleared before every city has acted.
 inline Income ComputeIncome(const World& world, int32_t i, int32_t j, int32_t stateSize) {
   const Gostvo& city = world.Gos[i][j];
   Income income;
