@@ -6,9 +6,9 @@
 #include <ostream>
 #include <unistd.h>
 
-#include "shell/EventLog.h"
-#include "shell/Utf8.h"
-#include "tick/RunTick.h"
+#include "log/EventLog.h"
+#include "log/Utf8.h"
+#include "driver/RunTick.h"
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
 

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "window/GuiEntry.h"
+#include "shell/GuiModule.h"
 #include "shell/Headless.h"
 #include "shell/Options.h"
 

@@ -19,9 +19,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "shell/Utf8.h"
+#include "log/Utf8.h"
 #include "support/Fixture.h"
-#include "tick/RunTick.h"
+#include "driver/RunTick.h"
 #include "world/CorruptDumps.h"
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
