@@ -13,6 +13,7 @@
 #include "shell/GuiModule.h"
 #include "shell/Headless.h"
 #include "shell/Options.h"
+#include "sweep/Sweep.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int RunGui(int argc, char** argv, const virmal::Options& options) {
 
 int main(int argc, char** argv) {
   try {
+    if (argc > 1 && std::string(argv[1]) == "sweep") return virmal::sweep::RunSweep(argc - 1, argv + 1, {}, std::cout, std::cerr);
     const std::vector<std::string> args(argv + 1, argv + argc);
     virmal::Options options;
     std::string error;

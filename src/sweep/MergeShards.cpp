@@ -1,0 +1,192 @@
+// `virmal sweep merge DIR`: the shards' files into the files of one sweep,
+// after checking that every run of the plan is there exactly once.
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <vector>
+
+#include "sweep/AtomicFile.h"
+#include "sweep/Results.h"
+#include "sweep/Rows.h"
+#include "sweep/Sweep.h"
+#include "sweep/SweepDir.h"
+
+namespace virmal::sweep {
+namespace {
+
+int Refuse(std::ostream& err, const std::string& problem) {
+  err << "virmal sweep merge: " << problem << "\n";
+  return 2;
+}
+
+// The counts N of the runs-K-of-N.csv files in `dir`.
+std::set<uint64_t> ShardCounts(const std::string& dir) {
+  std::set<uint64_t> counts;
+  static const std::regex kName("runs-([0-9]+)-of-([0-9]+)\\.csv");
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return counts;
+  while (const dirent* entry = ::readdir(d)) {
+    std::cmatch m;
+    if (std::regex_match(entry->d_name, m, kName)) {
+      try {
+        counts.insert(std::stoull(m[2].str()));
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  ::closedir(d);
+  return counts;
+}
+
+// The lines of one shard's runs file: its header, then run K, K + N, ... in order.
+bool ReadShardRuns(const std::string& path, const Plan& plan, const Shard& shard, std::vector<std::string>& rows,
+                   std::string& error) {
+  std::string text;
+  if (!ReadWholeFile(path, text, error)) return false;
+  if (text.compare(0, kRunsHeader.size(), kRunsHeader) != 0) {
+    error = path + " does not begin with the header of runs.csv";
+    return false;
+  }
+  rows.clear();
+  std::size_t start = kRunsHeader.size();
+  while (start < text.size()) {
+    const std::size_t eol = text.find('\n', start);
+    if (eol == std::string::npos) {
+      error = path + " ends in the middle of a line";
+      return false;
+    }
+    const std::string_view line(text.data() + start, eol + 1 - start);
+    const uint64_t id = shard.index + rows.size() * shard.count;
+    if (id >= plan.RunCount() || !RowFitsRun(line, RunAt(plan, id))) {
+      error = path + " line " + std::to_string(rows.size() + 2) + " is not the row of run " + std::to_string(id) +
+              " of the plan";
+      return false;
+    }
+    rows.emplace_back(line);
+    start = eol + 1;
+  }
+  if (rows.size() != shard.RunCount(plan)) {
+    error = path + " holds " + std::to_string(rows.size()) + " runs of the shard's " +
+            std::to_string(shard.RunCount(plan));
+    return false;
+  }
+  return true;
+}
+
+// The next line of a shard's series file, which must be of run `id`, tick `tick`.
+bool NextTickRow(std::ifstream& in, const std::string& path, uint64_t id, uint64_t tick, std::string& line,
+                 std::string& error) {
+  if (!std::getline(in, line)) {
+    error = path + " ends before run " + std::to_string(id) + " tick " + std::to_string(tick);
+    return false;
+  }
+  const std::string expected = std::to_string(id) + "," + std::to_string(tick) + ",";
+  if (line.compare(0, expected.size(), expected) != 0) {
+    error = path + " holds '" + line.substr(0, 40) + "' where run " + std::to_string(id) + " tick " +
+            std::to_string(tick) + " belongs";
+    return false;
+  }
+  line += '\n';
+  return true;
+}
+
+}  // namespace
+
+int MergeShards(const MergeSettings& s, const SweepHooks& hooks, std::ostream& out, std::ostream& err) {
+  Plan plan;
+  std::string error;
+  if (!ReadSweepPlan(s.dir, plan, error)) return Refuse(err, error);
+  uint64_t count = 0;
+  if (s.shards) {
+    count = *s.shards;
+  } else {
+    const std::set<uint64_t> counts = ShardCounts(s.dir);
+    if (counts.empty()) return Refuse(err, s.dir + " holds no shard (no runs-K-of-N.csv)");
+    if (counts.size() > 1) {
+      std::string list;
+      for (uint64_t n : counts) list += (list.empty() ? "" : ", ") + std::to_string(n);
+      return Refuse(err, s.dir + " holds shards of " + list + ": give --shards N");
+    }
+    count = *counts.begin();
+  }
+
+  // Every shard is read and checked before anything is written.
+  std::vector<Shard> shards;
+  std::vector<std::vector<std::string>> rows(count);
+  for (uint64_t k = 0; k < count; ++k) {
+    Shard shard;
+    shard.index = k;
+    shard.count = count;
+    shard.whole = false;
+    const std::string path = InDir(s.dir, shard.FileName("runs", ".csv"));
+    if (!FileExists(path))
+      return Refuse(err, "shard " + std::to_string(k) + "/" + std::to_string(count) + " is missing (" + path +
+                             "); run it again");
+    if (plan.series && !FileExists(InDir(s.dir, shard.FileName("series", ".csv"))))
+      return Refuse(err, "shard " + std::to_string(k) + "/" + std::to_string(count) + " has no " +
+                             InDir(s.dir, shard.FileName("series", ".csv")) + "; delete " + path + " and run it again");
+    if (!ReadShardRuns(path, plan, shard, rows[k], error)) return Refuse(err, error);
+    shards.push_back(shard);
+  }
+
+  const uint64_t total = plan.RunCount();
+  const std::string runsPath = InDir(s.dir, "runs.csv");
+  const std::string seriesPath = plan.series ? InDir(s.dir, "series.csv") : "";
+  if (plan.series) {
+    // Streamed: a series can be far larger than memory.
+    std::vector<std::ifstream> inputs(count);
+    std::vector<std::string> paths(count);
+    for (uint64_t k = 0; k < count; ++k) {
+      paths[k] = InDir(s.dir, shards[k].FileName("series", ".csv"));
+      inputs[k].open(paths[k], std::ios::binary);
+      std::string header;
+      if (!inputs[k] || !std::getline(inputs[k], header) || header + "\n" != kSeriesHeader)
+        return Refuse(err, paths[k] + " does not begin with the header of series.csv");
+    }
+    AtomicFile series;
+    if (!series.Open(seriesPath, error) || !series.Write(kSeriesHeader, error)) {
+      err << "virmal sweep merge: " << error << "\n";
+      return 1;
+    }
+    std::string line;
+    for (uint64_t id = 0; id < total; ++id) {
+      const uint64_t k = id % count;
+      RowHead head;
+      const std::string& row = rows[k][id / count];
+      ParseRowHead(std::string_view(row).substr(0, row.size() - 1), head);
+      for (uint64_t tick = 1; tick <= head.ticks; ++tick) {
+        if (!NextTickRow(inputs[k], paths[k], id, tick, line, error)) return Refuse(err, error);
+        if (!series.Write(line, error)) {
+          err << "virmal sweep merge: " << error << "\n";
+          return 1;
+        }
+      }
+    }
+    for (uint64_t k = 0; k < count; ++k) {
+      if (inputs[k].peek() != std::char_traits<char>::eof())
+        return Refuse(err, paths[k] + " holds rows after the last run of its shard");
+    }
+    if (!series.Commit(error)) {
+      err << "virmal sweep merge: " << error << "\n";
+      return 1;
+    }
+  }
+  AtomicFile runs;
+  bool ok = runs.Open(runsPath, error) && runs.Write(kRunsHeader, error);
+  for (uint64_t id = 0; ok && id < total; ++id) ok = runs.Write(rows[id % count][id / count], error);
+  if (!ok || !runs.Commit(error)) {
+    err << "virmal sweep merge: " << error << "\n";
+    return 1;
+  }
+  if (s.chart && hooks.drawChart && !DrawSummary(hooks, runsPath, seriesPath, InDir(s.dir, "summary.png"), error)) {
+    err << "virmal sweep merge: " << error << "\n";
+    return 1;
+  }
+  if (!s.quiet) out << "virmal sweep merge: " << total << " runs of " << count << " shards: " << runsPath << "\n";
+  return 0;
+}
+
+}  // namespace virmal::sweep

@@ -1,0 +1,118 @@
+#include "sweep/RunJobs.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "sweep/Stop.h"
+
+namespace virmal::sweep {
+namespace {
+
+struct Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<FinishedRun> done;
+  std::string error;  // the first failure of a run
+  int working = 0;    // threads still running
+};
+
+void Work(const JobsSetup& setup, std::atomic<std::size_t>& next, Shared& shared) {
+  RunScratch scratch;
+  std::string series;
+  for (;;) {
+    if (StopFlag().load()) break;
+    const std::size_t k = next.fetch_add(1);
+    if (k >= setup.ids.size()) break;
+    const RunSpec spec = RunAt(*setup.plan, setup.ids[k]);
+    RunRow row;
+    std::string error;
+    series.clear();
+    RunEnd end = RunEnd::kFailed;
+    try {
+      end = RunOne(spec, setup.files ? setup.files(spec) : RunFiles{}, setup.plan->series ? &series : nullptr,
+                   StopFlag(), scratch, row, error);
+    } catch (const std::exception& e) {
+      error = std::string("run ") + std::to_string(spec.id) + ": " + e.what();
+    }
+    if (end == RunEnd::kStopped) break;
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (end == RunEnd::kFailed) {
+      if (shared.error.empty()) shared.error = error;
+      RequestStop(0);
+      break;
+    }
+    FinishedRun finished;
+    finished.id = spec.id;
+    AppendRunRow(row, finished.row);
+    finished.series.swap(series);
+    shared.done.push_back(std::move(finished));
+    shared.changed.notify_all();
+  }
+  std::lock_guard<std::mutex> lock(shared.mutex);
+  --shared.working;
+  shared.changed.notify_all();
+}
+
+}  // namespace
+
+RunEnd RunJobs(const JobsSetup& setup, std::string& error) {
+  Shared shared;
+  std::atomic<std::size_t> next{0};
+  const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(setup.jobs, 1)),
+                                                             setup.ids.size()));
+  std::vector<std::thread> team;
+  shared.working = threads;
+  std::string failure;
+  try {
+    for (int t = 0; t < threads; ++t) team.emplace_back([&] { Work(setup, next, shared); });
+  } catch (const std::exception& e) {
+    failure = std::string("cannot start the sweep's threads: ") + e.what();
+    std::lock_guard<std::mutex> guard(shared.mutex);
+    shared.working -= threads - static_cast<int>(team.size());  // those never started
+    RequestStop(0);
+  }
+  std::size_t handed = 0;
+  auto lastProgress = std::chrono::steady_clock::now();
+  std::unique_lock<std::mutex> lock(shared.mutex);
+  for (;;) {
+    shared.changed.wait_for(lock, std::chrono::milliseconds(100),
+                            [&] { return !shared.done.empty() || shared.working == 0; });
+    std::deque<FinishedRun> batch;
+    batch.swap(shared.done);
+    const bool over = shared.working == 0;
+    lock.unlock();
+    for (FinishedRun& run : batch) {
+      ++handed;
+      // After a failure the finished runs are still kept, for the resume.
+      std::string why;
+      if (!setup.finished(run, why) && failure.empty()) {
+        failure = why;
+        RequestStop(0);
+      }
+    }
+    if (setup.progress && std::chrono::steady_clock::now() - lastProgress > std::chrono::milliseconds(500)) {
+      lastProgress = std::chrono::steady_clock::now();
+      setup.progress();
+    }
+    lock.lock();
+    if (over && shared.done.empty()) break;
+  }
+  lock.unlock();
+  for (std::thread& t : team) t.join();
+  if (setup.progress) setup.progress();
+  if (failure.empty()) failure = shared.error;
+  if (!failure.empty()) {
+    error = failure;
+    return RunEnd::kFailed;
+  }
+  // A signal after the last run has ended stops nothing.
+  return handed == setup.ids.size() ? RunEnd::kDone : RunEnd::kStopped;
+}
+
+}  // namespace virmal::sweep

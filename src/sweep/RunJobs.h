@@ -1,0 +1,37 @@
+#pragma once
+// Runs many runs at once inside one process, one run per thread, never more
+// threads than asked. The calling thread only collects what the runs give.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sweep/Plan.h"
+#include "sweep/RunOne.h"
+
+namespace virmal::sweep {
+
+struct FinishedRun {
+  uint64_t id = 0;
+  std::string row;     // its line of runs.csv
+  std::string series;  // its lines of series.csv, with --series
+};
+
+struct JobsSetup {
+  const Plan* plan = nullptr;
+  std::vector<uint64_t> ids;  // the runs to run, in the order to start them
+  int jobs = 1;
+  // The files a run keeps, or none.
+  std::function<RunFiles(const RunSpec&)> files;
+  // On the calling thread, as each run ends (in the order they end); false
+  // stops the sweep, with `error` set.
+  std::function<bool(FinishedRun&, std::string& error)> finished;
+  // On the calling thread about twice a second, and once at the end.
+  std::function<void()> progress;
+};
+
+// Every run done: kDone. Stopped by StopFlag(): kStopped, the finished runs
+// handed over. A run or `finished` that failed: kFailed and `error`.
+RunEnd RunJobs(const JobsSetup& setup, std::string& error);
+
+}  // namespace virmal::sweep

@@ -1,0 +1,109 @@
+#include "sweep/RunOne.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "driver/RunTick.h"
+#include "sweep/TextLogCounter.h"
+#include "world/Dump.h"
+#include "world/GenerateWorld.h"
+#include "world/Random.h"
+
+namespace virmal::sweep {
+namespace {
+
+// The picture a headless run assumes, for the cell sizes a dump holds.
+constexpr int32_t kPictureWidth = 1920;
+constexpr int32_t kPictureHeight = 1012;
+
+int64_t CountStates(const World& world) {
+  int64_t states = 0;
+  for (int32_t r = 1; r <= world.N; ++r) {
+    for (int32_t c = 1; c <= world.M; ++c) states += world.Gos[r][c].Size > 0;
+  }
+  return states;
+}
+
+}  // namespace
+
+RunScratch::RunScratch() : world_(std::make_unique<World>()) {}
+
+World& RunScratch::Fresh(int32_t rows, int32_t cols) {
+  World& world = *world_;
+  // Every pass keeps to the map and its border, rows 0 to N + 1.
+  const int32_t clear = std::min<int32_t>(kGridSide, usedRows_ + 2);
+  for (int32_t r = 0; r < clear; ++r) {
+    world.Gos[r].fill(Gostvo{});
+    world.Pohody[r].fill(Pohod{});
+  }
+  usedRows_ = rows;
+  world.N = rows;
+  world.M = cols;
+  world.CellW = kPictureWidth / cols;
+  world.CellH = kPictureHeight / rows;
+  world.BiggestName = {};
+  world.PrevBiggestName = {};
+  world.RevoltFlag = 0;
+  world.TicksDone = 0;
+  return world;
+}
+
+RunEnd RunOne(const RunSpec& spec, const RunFiles& files, std::string* series, const std::atomic<bool>& stop,
+              RunScratch& scratch, RunRow& row, std::string& error) {
+  World& world = scratch.Fresh(spec.rows, spec.cols);
+  Rng rng(spec.seed);
+  row = RunRow{};
+  row.spec = spec;
+
+  EventLog log;
+  auto counter = std::make_unique<TextLogCounter>();
+  TextLogCounter& counts = *counter;
+  const std::string logTemp = files.log.empty() ? "" : files.log + ".tmp";
+  if (!logTemp.empty() && !counts.OpenFile(logTemp, error)) return RunEnd::kFailed;
+  log.UseSink(std::move(counter), logTemp.empty() ? "(counted)" : logTemp);
+  GenerateWorld(world, rng);
+
+  TickResult result;
+  while (row.ticks < spec.tickCap) {
+    if (stop.load(std::memory_order_relaxed)) return RunEnd::kStopped;
+    result = RunTick(world, rng, log, nullptr, nullptr);
+    ++row.ticks;
+    if (!result.LogWritten) {
+      error = "cannot write the " + log.LastError();
+      return RunEnd::kFailed;
+    }
+    const LogCounts tick = counts.TakeTick();
+    row.counts += tick;
+    if (series) {
+      TickRow t;
+      t.tick = row.ticks;
+      t.states = CountStates(world);
+      t.leaderSize = result.LeaderSize;
+      t.leader = world.BiggestName;
+      t.counts = tick;
+      AppendTickRow(spec.id, t, *series);
+    }
+    if (result.GameOver) {
+      row.over = true;
+      break;
+    }
+  }
+  if (!log.Close()) {
+    error = "cannot write the " + log.LastError();
+    return RunEnd::kFailed;
+  }
+  if (!logTemp.empty() && std::rename(logTemp.c_str(), files.log.c_str()) != 0) {
+    error = "cannot rename " + logTemp + " to " + files.log;
+    return RunEnd::kFailed;
+  }
+  if (!files.dump.empty() && !SaveDump(files.dump, world, rng.State(), error)) {
+    error = "cannot write the " + error;
+    return RunEnd::kFailed;
+  }
+  row.states = CountStates(world);
+  row.leaderSize = result.LeaderSize;
+  row.leader = world.BiggestName;
+  return RunEnd::kDone;
+}
+
+}  // namespace virmal::sweep

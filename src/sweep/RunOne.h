@@ -1,0 +1,40 @@
+#pragma once
+// One run of a sweep, on the calling thread, with no thread team: a sweep
+// runs one run per core, and a team's spinning would only take cores from
+// the other runs.
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "sweep/Rows.h"
+#include "world/World.h"
+
+namespace virmal::sweep {
+
+struct RunFiles {
+  std::string log;   // the run's event log, or "" for none
+  std::string dump;  // the world after the last tick, or "" for none
+};
+
+enum class RunEnd { kDone, kStopped, kFailed };
+
+// Space for the runs of one job: the world is large, and clearing only what
+// the last run used is cheaper than a new one per run.
+class RunScratch {
+ public:
+  RunScratch();
+  // A blank world of rows x cols.
+  World& Fresh(int32_t rows, int32_t cols);
+
+ private:
+  std::unique_ptr<World> world_;
+  int32_t usedRows_ = kGridSide - 2;
+};
+
+// Runs `spec` to its end or cap. With `series`, appends the run's rows of
+// series.csv to it. Stops between ticks once `stop` is set (kStopped); a
+// file that cannot be written gives kFailed and `error`.
+RunEnd RunOne(const RunSpec& spec, const RunFiles& files, std::string* series, const std::atomic<bool>& stop,
+              RunScratch& scratch, RunRow& row, std::string& error);
+
+}  // namespace virmal::sweep

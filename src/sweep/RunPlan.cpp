@@ -1,0 +1,109 @@
+// A sweep of a plan, or of one shard of it, in its directory.
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <unistd.h>
+
+#include "sweep/AtomicFile.h"
+#include "sweep/Journal.h"
+#include "sweep/Progress.h"
+#include "sweep/Results.h"
+#include "sweep/RunJobs.h"
+#include "sweep/Stop.h"
+#include "sweep/Sweep.h"
+#include "sweep/SweepDir.h"
+
+namespace virmal::sweep {
+namespace {
+
+int Fail(std::ostream& err, const std::string& problem) {
+  err << "virmal sweep: " << problem << "\n";
+  return 1;
+}
+
+}  // namespace
+
+int RunPlan(const SweepSettings& s, const SweepHooks& hooks, std::ostream& out, std::ostream& err) {
+  const std::string planToml = PlanToml(s.plan);
+  std::string error;
+  // Everything that can be refused is refused before anything is touched.
+  if (!CheckSweepDir(s.dir, planToml, error)) {
+    err << "virmal sweep: " << error << "\n";
+    return 2;
+  }
+  if (!PrepareSweepDir(s.dir, planToml, error)) return Fail(err, error);
+
+  const std::string runsPath = InDir(s.dir, s.shard.FileName("runs", ".csv"));
+  const std::string seriesPath = s.plan.series ? InDir(s.dir, s.shard.FileName("series", ".csv")) : "";
+  const std::string chartPath = InDir(s.dir, "summary.png");
+  const bool chart = s.shard.whole && s.chart && hooks.drawChart;
+  // The result file is written last, so once it is there the shard is done.
+  if (FileExists(runsPath)) {
+    if (chart && !FileExists(chartPath) && !DrawSummary(hooks, runsPath, seriesPath, chartPath, error))
+      return Fail(err, error);
+    if (!s.quiet) out << "virmal sweep: " << runsPath << " is there already; nothing to run\n";
+    return 0;
+  }
+
+  Journal journal;
+  bool busy = false;
+  const std::string journalPath = InDir(s.dir, s.shard.FileName("finished", ".journal"));
+  if (!journal.Open(journalPath, s.plan, s.shard, busy, error)) {
+    err << "virmal sweep: " << error << "\n";
+    return busy ? 2 : 1;
+  }
+  const uint64_t total = s.shard.RunCount(s.plan);
+  const uint64_t kept = journal.Count();
+
+  JobsSetup setup;
+  setup.plan = &s.plan;
+  for (uint64_t id = s.shard.index; id < s.plan.RunCount(); id += s.shard.count) {
+    if (!journal.Has(id)) setup.ids.push_back(id);
+  }
+  setup.jobs = s.jobs;
+  const std::string logs = InDir(s.dir, "logs");
+  const std::string dumps = InDir(s.dir, "dumps");
+  std::error_code ec;
+  if ((s.keepLogs && !std::filesystem::create_directories(logs, ec) && ec) ||
+      (s.keepDumps && !std::filesystem::create_directories(dumps, ec) && ec))
+    return Fail(err, "cannot make a folder in " + s.dir + ": " + ec.message());
+  setup.files = [&](const RunSpec& spec) {
+    RunFiles files;
+    const std::string name = "run-" + std::to_string(spec.id);
+    if (s.keepLogs) files.log = InDir(logs, name + ".log");
+    if (s.keepDumps) files.dump = InDir(dumps, name + ".dump");
+    return files;
+  };
+  Progress progress(err, !s.quiet && ::isatty(STDERR_FILENO), total, kept);
+  setup.finished = [&](FinishedRun& run, std::string& why) {
+    progress.Finished();
+    return journal.Append(run.id, run.row, run.series, why);
+  };
+  setup.progress = [&] { progress.Show(); };
+
+  InstallStopHandlers();
+  const RunEnd end = setup.ids.empty() ? RunEnd::kDone : RunJobs(setup, error);
+  progress.End();
+  if (end == RunEnd::kFailed) return Fail(err, error);
+  if (end == RunEnd::kStopped) {
+    const int sig = StopSignal();
+    err << "virmal sweep: stopped with " << (kept + progress.DoneNow()) << " of " << total
+        << " runs finished; the same command resumes\n";
+    return 128 + sig;
+  }
+
+  if (!WriteResults(journal, s.plan, s.shard, runsPath, seriesPath, error)) return Fail(err, error);
+  journal.Remove();
+  if (chart && !DrawSummary(hooks, runsPath, seriesPath, chartPath, error)) return Fail(err, error);
+  if (!s.quiet) {
+    char rate[64];
+    const double seconds = progress.Seconds();
+    std::snprintf(rate, sizeof rate, "%.1f s, %.1f runs/s", seconds,
+                  seconds > 0 ? static_cast<double>(progress.DoneNow()) / seconds : 0.0);
+    out << "virmal sweep: " << total << " runs (" << progress.DoneNow() << " run now, " << kept
+        << " kept from before) in " << rate << ": " << runsPath << "\n";
+  }
+  return 0;
+}
+
+}  // namespace virmal::sweep

@@ -1,0 +1,143 @@
+// The sweep's command line, read with CLI11.
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <ostream>
+#include <sched.h>
+#include <unistd.h>
+
+#include "sweep/AtomicFile.h"
+#include "sweep/Sweep.h"
+
+namespace virmal::sweep {
+namespace {
+
+// One line for a bad argument, as the rest of the program reports one.
+int Refuse(std::ostream& err, const std::string& problem) {
+  err << "virmal sweep: " << problem << " (see virmal sweep --help)\n";
+  return 2;
+}
+
+// K of the task from the scheduler's variable, when --shards gives N.
+bool ShardFromEnvironment(uint64_t count, Shard& shard, std::string& error) {
+  for (const char* name : {"SLURM_ARRAY_TASK_ID", "JOB_COMPLETION_INDEX"}) {
+    const char* value = std::getenv(name);
+    if (!value) continue;
+    if (!ParseShard(std::string(value) + "/" + std::to_string(count), shard, error)) {
+      error = std::string(name) + "=" + value + ": " + error;
+      return false;
+    }
+    return true;
+  }
+  error = "--shards needs --shard K/N, or SLURM_ARRAY_TASK_ID or JOB_COMPLETION_INDEX to give K";
+  return false;
+}
+
+}  // namespace
+
+const char* SweepUsageLine() {
+  return "virmal sweep --maps RxC,... --seeds A-B,... [--ticks T] --out DIR [--series] [--jobs J] ...\n"
+         "virmal sweep merge DIR            (see virmal sweep --help)\n";
+}
+
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+int RunSweep(int argc, char** argv, const SweepHooks& hooks, std::ostream& out, std::ostream& err) {
+  CLI::App app("Runs every map of a plan with every seed and writes one row per run to DIR/runs.csv, "
+               "a row per run and tick to DIR/series.csv with --series, and a chart to DIR/summary.png. "
+               "Rerun the same command to resume an interrupted sweep.",
+               "virmal sweep");
+  std::string maps, seeds, planFile, dir, shardText;
+  std::optional<uint64_t> ticks, shards;
+  int jobs = UsableCores();
+  bool series = false, keepLogs = false, keepDumps = false, quiet = false, noChart = false;
+  app.add_option("--maps", maps, "map sizes, ROWSxCOLS, comma-separated (each side 1 to 200)");
+  app.add_option("--seeds", seeds, "seeds and ranges FIRST-LAST, comma-separated (0 to 4294967295)");
+  app.add_option("--ticks", ticks, "each run ends when one state owns the map or after this many ticks (default 100000)");
+  app.add_option("--plan", planFile, "the plan from a TOML file (keys maps, seeds, ticks, series)");
+  app.add_option("--out", dir, "the directory of the results");
+  app.add_flag("--series", series, "also DIR/series.csv: one row per run and tick");
+  app.add_flag("--keep-logs", keepLogs, "write each run's event log to DIR/logs/run-ID.log");
+  app.add_flag("--keep-dumps", keepDumps, "write each run's final world to DIR/dumps/run-ID.dump");
+  app.add_option("--jobs", jobs, "runs at once, one per thread (default: one per core)");
+  app.add_option("--shard", shardText, "run only the runs with run_id % N == K and write DIR/runs-K-of-N.csv");
+  app.add_option("--shards", shards, "N for --shard, with K from SLURM_ARRAY_TASK_ID or JOB_COMPLETION_INDEX");
+  app.add_flag("--no-chart", noChart, "do not draw DIR/summary.png");
+  app.add_flag("--quiet", quiet, "no progress on the terminal and no summary line");
+
+  CLI::App* merge = app.add_subcommand("merge", "checks that every shard of DIR's plan is there and writes "
+                                                "DIR/runs.csv, DIR/series.csv and DIR/summary.png from them");
+  std::string mergeDir;
+  std::optional<uint64_t> mergeShards;
+  bool mergeQuiet = false, mergeNoChart = false;
+  merge->add_option("DIR", mergeDir, "the sweep's directory")->required();
+  merge->add_option("--shards", mergeShards, "the number of shards (default: found from the shards' files)");
+  merge->add_flag("--no-chart", mergeNoChart, "do not draw DIR/summary.png");
+  merge->add_flag("--quiet", mergeQuiet, "no summary line");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    std::string what = e.what();
+    if (!what.empty() && what.back() == '\n') what.pop_back();
+    return Refuse(err, what);
+  }
+
+  if (merge->parsed()) {
+    MergeSettings settings;
+    settings.dir = mergeDir;
+    settings.shards = mergeShards;
+    settings.quiet = mergeQuiet;
+    settings.chart = !mergeNoChart;
+    if (mergeShards && *mergeShards == 0) return Refuse(err, "--shards must be at least 1");
+    return MergeShards(settings, hooks, out, err);
+  }
+
+  SweepSettings settings;
+  std::string error;
+  if (!planFile.empty()) {
+    for (const auto& [given, flag] : {std::pair{!maps.empty(), "--maps"}, std::pair{!seeds.empty(), "--seeds"},
+                                      std::pair{ticks.has_value(), "--ticks"}}) {
+      if (given) return Refuse(err, std::string(flag) + " cannot be given with --plan, which holds the whole plan");
+    }
+    std::string text;
+    if (!ReadWholeFile(planFile, text, error)) return Refuse(err, error);
+    if (!ParsePlanToml(text, planFile, settings.plan, error)) return Refuse(err, error);
+  } else {
+    if (app.count("--maps") && !ParseMaps(maps, settings.plan.maps, error)) return Refuse(err, "--maps: " + error);
+    if (app.count("--seeds") && !ParseSeeds(seeds, settings.plan.seeds, error)) return Refuse(err, "--seeds: " + error);
+    if (ticks) settings.plan.tickCap = *ticks;
+  }
+  if (series) settings.plan.series = true;
+  if (!CheckPlan(settings.plan, error)) return Refuse(err, error);
+  if (dir.empty()) return Refuse(err, "--out DIR is needed: the directory of the results");
+  if (jobs < 1) return Refuse(err, "--jobs must be at least 1");
+
+  if (!shardText.empty()) {
+    if (!ParseShard(shardText, settings.shard, error)) return Refuse(err, "--shard: " + error);
+    if (shards && *shards != settings.shard.count)
+      return Refuse(err, "--shard " + shardText + " and --shards " + std::to_string(*shards) + " disagree");
+  } else if (shards) {
+    if (*shards == 0) return Refuse(err, "--shards must be at least 1");
+    if (!ShardFromEnvironment(*shards, settings.shard, error)) return Refuse(err, error);
+  }
+  settings.dir = dir;
+  // Never more threads than cores.
+  settings.jobs = std::min(jobs, UsableCores());
+  settings.keepLogs = keepLogs;
+  settings.keepDumps = keepDumps;
+  settings.quiet = quiet;
+  settings.chart = !noChart;
+  return RunPlan(settings, hooks, out, err);
+}
+
+}  // namespace virmal::sweep

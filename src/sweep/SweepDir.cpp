@@ -1,0 +1,80 @@
+#include "sweep/SweepDir.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "sweep/AtomicFile.h"
+
+namespace virmal::sweep {
+
+namespace fs = std::filesystem;
+
+std::string InDir(const std::string& dir, const std::string& name) { return (fs::path(dir) / name).string(); }
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool ReadSweepPlan(const std::string& dir, Plan& plan, std::string& error) {
+  const std::string path = InDir(dir, kPlanFile);
+  std::string text;
+  if (!ReadWholeFile(path, text, error)) {
+    if (!FileExists(path)) error = dir + " holds no sweep (there is no " + path + ")";
+    return false;
+  }
+  return ParsePlanToml(text, path, plan, error);
+}
+
+bool CheckSweepDir(const std::string& dir, const std::string& planToml, std::string& error) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) {
+      error = "--out " + dir + " is not a directory";
+      return false;
+    }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+      error = "cannot write into --out " + dir + ": " + std::strerror(errno);
+      return false;
+    }
+    const std::string planPath = InDir(dir, kPlanFile);
+    if (!FileExists(planPath)) return true;
+    Plan theirs;
+    if (!ReadSweepPlan(dir, theirs, error)) return false;
+    if (PlanToml(theirs) != planToml) {
+      error = dir + " holds a sweep of another plan (maps " + MapsText(theirs) + ", seeds " + SeedsText(theirs) +
+              ", ticks " + std::to_string(theirs.tickCap) + (theirs.series ? ", series" : "") +
+              "); give another --out";
+      return false;
+    }
+    return true;
+  }
+  // To be made: the nearest folder that exists must take it.
+  fs::path parent = fs::absolute(fs::path(dir)).parent_path();
+  while (!parent.empty() && ::stat(parent.c_str(), &st) != 0) {
+    if (parent == parent.parent_path()) break;
+    parent = parent.parent_path();
+  }
+  if (!S_ISDIR(st.st_mode) || ::access(parent.c_str(), W_OK | X_OK) != 0) {
+    error = "cannot make --out " + dir + ": " + parent.string() + " is not a directory we may write";
+    return false;
+  }
+  return true;
+}
+
+bool PrepareSweepDir(const std::string& dir, const std::string& planToml, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    error = "cannot make " + dir + ": " + ec.message();
+    return false;
+  }
+  const std::string planPath = InDir(dir, kPlanFile);
+  if (FileExists(planPath)) return true;
+  return WriteFileAtomically(planPath, planToml, error);
+}
+
+}  // namespace virmal::sweep
