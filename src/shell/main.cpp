@@ -48,8 +48,11 @@ int RunGui(int argc, char** argv, const virmal::Options& options) {
 
 int main(int argc, char** argv) {
   try {
-    if (argc > 1 && std::string(argv[1]) == "sweep")
-      return virmal::sweep::RunSweep(argc - 1, argv + 1, {virmal::DrawSweepChartWithModule}, std::cout, std::cerr);
+    if (argc > 1 && std::string(argv[1]) == "sweep") {
+      virmal::sweep::SweepHooks hooks;
+      hooks.drawChart = virmal::DrawSweepChartWithModule;
+      return virmal::sweep::RunSweep(argc - 1, argv + 1, hooks, std::cout, std::cerr);
+    }
     const std::vector<std::string> args(argv + 1, argv + argc);
     virmal::Options options;
     std::string error;

@@ -27,11 +27,10 @@ int RunPlan(const SweepSettings& s, const SweepHooks& hooks, std::ostream& out, 
   const std::string planToml = PlanToml(s.plan);
   std::string error;
   // Everything that can be refused is refused before anything is touched.
-  if (!CheckSweepDir(s.dir, planToml, error)) {
+  if (!CheckSweepDir(s.dir, planToml, error) || !PrepareSweepDir(s.dir, planToml, error)) {
     err << "virmal sweep: " << error << "\n";
     return 2;
   }
-  if (!PrepareSweepDir(s.dir, planToml, error)) return Fail(err, error);
 
   const std::string runsPath = InDir(s.dir, s.shard.FileName("runs", ".csv"));
   const std::string seriesPath = s.plan.series ? InDir(s.dir, s.shard.FileName("series", ".csv")) : "";
@@ -66,7 +65,8 @@ int RunPlan(const SweepSettings& s, const SweepHooks& hooks, std::ostream& out, 
   std::error_code ec;
   if ((s.keepLogs && !std::filesystem::create_directories(logs, ec) && ec) ||
       (s.keepDumps && !std::filesystem::create_directories(dumps, ec) && ec))
-    return Fail(err, "cannot make a folder in " + s.dir + ": " + ec.message());
+    return Fail(err, "cannot make " + (s.keepLogs && !std::filesystem::is_directory(logs) ? logs : dumps) + ": " +
+                         ec.message());
   setup.files = [&](const RunSpec& spec) {
     RunFiles files;
     const std::string name = "run-" + std::to_string(spec.id);
@@ -77,7 +77,9 @@ int RunPlan(const SweepSettings& s, const SweepHooks& hooks, std::ostream& out, 
   Progress progress(err, !s.quiet && ::isatty(STDERR_FILENO), total, kept);
   setup.finished = [&](FinishedRun& run, std::string& why) {
     progress.Finished();
-    return journal.Append(run.id, run.row, run.series, why);
+    if (!journal.Append(run.id, run.row, run.series, why)) return false;
+    if (hooks.runKept) hooks.runKept(progress.DoneNow());
+    return true;
   };
   setup.progress = [&] { progress.Show(); };
 

@@ -20,6 +20,9 @@ using DrawChart = std::function<bool(const std::string& runsCsv, const std::stri
 
 struct SweepHooks {
   DrawChart drawChart;  // none: no chart
+  // After each finished run is kept, with the number kept so far in this
+  // process (tests stop a sweep at a chosen point with it).
+  std::function<void(uint64_t finished)> runKept;
 };
 
 // argv[0] is "sweep". Exit status: 0 done, 1 a file could not be written,

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "sweep/AtomicFile.h"
 
@@ -66,15 +67,34 @@ bool CheckSweepDir(const std::string& dir, const std::string& planToml, std::str
 }
 
 bool PrepareSweepDir(const std::string& dir, const std::string& planToml, std::string& error) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) {
-    error = "cannot make " + dir + ": " + ec.message();
-    return false;
+  // The folders that are missing, outermost first, so that a failure can
+  // take back the ones made.
+  std::vector<fs::path> missing;
+  for (fs::path p = fs::absolute(fs::path(dir)).lexically_normal(); !p.empty() && !FileExists(p.string());
+       p = p.parent_path()) {
+    missing.insert(missing.begin(), p);
+    if (p == p.parent_path()) break;
+  }
+  std::vector<fs::path> made;
+  auto takeBack = [&] {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
+  };
+  for (const fs::path& p : missing) {
+    if (::mkdir(p.c_str(), 0755) != 0) {
+      error = "cannot make --out " + dir + ": " + p.string() + ": " + std::strerror(errno);
+      takeBack();
+      return false;
+    }
+    made.push_back(p);
   }
   const std::string planPath = InDir(dir, kPlanFile);
   if (FileExists(planPath)) return true;
-  return WriteFileAtomically(planPath, planToml, error);
+  if (!WriteFileAtomically(planPath, planToml, error)) {
+    error = "cannot write into --out " + dir + ": " + error;
+    takeBack();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace virmal::sweep
