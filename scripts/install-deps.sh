@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick
   fonts-dejavu-core fonts-liberation
   hyperfine time jq
+  libcli11-dev libtomlplusplus-dev slurm-wlm munge
 )
 missing=()
 for p in "${packages[@]}"; do
