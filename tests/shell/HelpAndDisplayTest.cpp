@@ -3,7 +3,6 @@
 // before Qt starts (no display, a bad saved world).
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -68,9 +67,13 @@ TEST(Version, NamesTheProjectVersionAndTheCommit) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
   // The commit is the one the build saw; a later commit shows after the next build.
-  const std::regex line("virmal " + std::regex_replace(std::string(VIRMAL_VERSION), std::regex("\\."), "\\.") +
-                        " \\(commit ([0-9a-f]{4,40}|unknown)\\)\n");
-  EXPECT_TRUE(std::regex_match(result.out, line)) << result.out;
+  const std::string head = std::string("virmal ") + VIRMAL_VERSION + " (commit ";
+  ASSERT_EQ(result.out.rfind(head, 0), 0u) << result.out;
+  ASSERT_GE(result.out.size(), head.size() + 2);
+  ASSERT_EQ(result.out.substr(result.out.size() - 2), ")\n") << result.out;
+  const std::string commit = result.out.substr(head.size(), result.out.size() - head.size() - 2);
+  const bool hex = commit.size() >= 4 && commit.size() <= 40 && commit.find_first_not_of("0123456789abcdef") == std::string::npos;
+  EXPECT_TRUE(hex || commit == "unknown") << commit;
   EXPECT_TRUE(box.Listing().empty());
 }
 
