@@ -10,7 +10,10 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick
   fonts-dejavu-core fonts-liberation
   hyperfine time jq
-  libcli11-dev libtomlplusplus-dev slurm-wlm munge
+  # The command line's parser; git names the commit in --version (a build without it says "unknown").
+  libcli11-dev git
+  # Sweeps: their plan files, and the one-node Slurm cluster of the test.
+  libtomlplusplus-dev slurm-wlm munge
 )
 missing=()
 for p in "${packages[@]}"; do
