@@ -1,5 +1,6 @@
 #include "sweep/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +18,12 @@ constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
 }  // namespace
 
-std::string TempPathFor(const std::string& path) { return path + ".tmp"; }
+// Unique to the process and the call: shards that start together all write
+// the plan, and each must rename a whole file of its own.
+std::string TempPathFor(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
 
 AtomicFile::~AtomicFile() {
   if (fd_ >= 0) {
@@ -29,7 +35,7 @@ AtomicFile::~AtomicFile() {
 bool AtomicFile::Open(const std::string& path, std::string& error) {
   path_ = path;
   temp_ = TempPathFor(path);
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd_ < 0) {
     error = Why("write", temp_, errno);
     return false;

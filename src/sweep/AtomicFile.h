@@ -26,7 +26,7 @@ class AtomicFile {
   std::string buffer_;
 };
 
-// Temporary name beside `path`, for files that another writer makes.
+// A temporary name beside `path` that no other writer uses.
 std::string TempPathFor(const std::string& path);
 // Whole-file helpers.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);

@@ -81,6 +81,9 @@ bool PrepareSweepDir(const std::string& dir, const std::string& planToml, std::s
   };
   for (const fs::path& p : missing) {
     if (::mkdir(p.c_str(), 0755) != 0) {
+      // Shards that start together make the folder together.
+      struct stat st {};
+      if (errno == EEXIST && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
       error = "cannot make --out " + dir + ": " + p.string() + ": " + std::strerror(errno);
       takeBack();
       return false;

@@ -149,9 +149,11 @@ say "cluster up on $host, ports $ctldPort and $slurmdPort"
 
 # Waits for a job to end and fails unless it COMPLETED.
 wait_job() {
-  local id=$1 state=""
+  local id=$1 state="" record
   for _ in $(seq 1200); do
-    state=$(scontrol show job -o "$id" 2>/dev/null | grep -o 'JobState=[A-Z_]*' | head -n 1)
+    record=$(scontrol show job -o "$id" 2>/dev/null)
+    state=$(grep -o 'JobState=[A-Z_]*' <<<"$record" | head -n 1)
+    [[ $record == *Reason=DependencyNeverSatisfied* ]] && fail "job $id waits for shards that failed"
     case $state in
       JobState=COMPLETED) return 0 ;;
       JobState=FAILED|JobState=CANCELLED|JobState=TIMEOUT|JobState=NODE_FAIL|JobState=OUT_OF_MEMORY) fail "job $id: $state" ;;

@@ -102,6 +102,26 @@ TEST_F(SweepProgram, ChartOfAMergeIsTheChartOfOneMachine) {
   EXPECT_TRUE(Slurp(Path("whole/summary.png")) == png);
 }
 
+// As the tasks of a job array do: every shard at once, into a directory not yet made.
+TEST_F(SweepProgram, ShardsStartedTogetherShareTheDirectory) {
+  const std::vector<std::string> plan = {"sweep", "--maps", "7x13,3x3", "--seeds", "1-20", "--ticks", "200",
+                                         "--series", "--jobs", "1", "--quiet"};
+  auto with = [&](std::vector<std::string> args, std::vector<std::string> more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  ASSERT_EQ(Wait(Start(with(plan, {"--out", Path("whole"), "--no-chart"}))), 0);
+  for (int round = 0; round < 3; ++round) {
+    const std::string out = Path("round" + std::to_string(round) + "/sweep");
+    std::vector<pid_t> pids;
+    for (int k = 0; k < 6; ++k) pids.push_back(Start(with(plan, {"--out", out, "--shard", std::to_string(k) + "/6"})));
+    for (pid_t pid : pids) EXPECT_EQ(Wait(pid), 0) << "round " << round;
+    ASSERT_EQ(Wait(Start({"sweep", "merge", out, "--quiet", "--no-chart"})), 0);
+    EXPECT_TRUE(Slurp(out + "/runs.csv") == Slurp(Path("whole/runs.csv")));
+    EXPECT_TRUE(Slurp(out + "/series.csv") == Slurp(Path("whole/series.csv")));
+  }
+}
+
 TEST_F(SweepProgram, BadPlanIsOneLineAndExitTwo) {
   const testing::Outcome run = Program("sweep --maps 7x13 --seeds 10-1 --out out");
   EXPECT_EQ(run.status, 2);
