@@ -69,9 +69,11 @@ bool Journal::Open(const std::string& path, const Plan& plan, const Shard& shard
     error = Why("create", path);
     return false;
   }
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    busy = errno == EWOULDBLOCK;
-    error = busy ? "another sweep is running these runs in this directory (" + path + " is locked)" : Why("lock", path);
+  // A file system without locks (some cluster file systems) goes on
+  // unlocked: only a lock that another process holds stops the sweep.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    busy = true;
+    error = "another sweep is running these runs in this directory (" + path + " is locked)";
     return false;
   }
   // The plan is in the header, so that a journal left by another plan is never read as this one's.

@@ -37,7 +37,10 @@ int RunPlan(const SweepSettings& s, const SweepHooks& hooks, std::ostream& out, 
   const std::string chartPath = InDir(s.dir, "summary.png");
   const bool chart = s.shard.whole && s.chart && hooks.drawChart;
   // The result file is written last, so once it is there the shard is done.
+  const std::string journalPath = InDir(s.dir, s.shard.FileName("finished", ".journal"));
   if (FileExists(runsPath)) {
+    // Left by a sweep stopped between writing its results and removing it.
+    ::unlink(journalPath.c_str());
     if (chart && !FileExists(chartPath) && !DrawSummary(hooks, runsPath, seriesPath, chartPath, error))
       return Fail(err, error);
     if (!s.quiet) out << "virmal sweep: " << runsPath << " is there already; nothing to run\n";
@@ -46,7 +49,6 @@ int RunPlan(const SweepSettings& s, const SweepHooks& hooks, std::ostream& out, 
 
   Journal journal;
   bool busy = false;
-  const std::string journalPath = InDir(s.dir, s.shard.FileName("finished", ".journal"));
   if (!journal.Open(journalPath, s.plan, s.shard, busy, error)) {
     err << "virmal sweep: " << error << "\n";
     return busy ? 2 : 1;
