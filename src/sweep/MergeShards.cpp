@@ -4,7 +4,6 @@
 #include <fstream>
 #include <map>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <vector>
 
@@ -22,20 +21,31 @@ int Refuse(std::ostream& err, const std::string& problem) {
   return 2;
 }
 
+// N of a file named runs-K-of-N.csv.
+bool ShardCountOf(std::string_view name, uint64_t& count) {
+  Shard shard;
+  std::string error;
+  const std::string_view head = "runs-", tail = ".csv";
+  if (name.size() <= head.size() + tail.size() || name.substr(0, head.size()) != head ||
+      name.substr(name.size() - tail.size()) != tail)
+    return false;
+  std::string middle(name.substr(head.size(), name.size() - head.size() - tail.size()));
+  const std::size_t of = middle.find("-of-");
+  if (of == std::string::npos) return false;
+  middle.replace(of, 4, "/");
+  if (!ParseShard(middle, shard, error)) return false;
+  count = shard.count;
+  return true;
+}
+
 // The counts N of the runs-K-of-N.csv files in `dir`.
 std::set<uint64_t> ShardCounts(const std::string& dir) {
   std::set<uint64_t> counts;
-  static const std::regex kName("runs-([0-9]+)-of-([0-9]+)\\.csv");
   DIR* d = ::opendir(dir.c_str());
   if (!d) return counts;
   while (const dirent* entry = ::readdir(d)) {
-    std::cmatch m;
-    if (std::regex_match(entry->d_name, m, kName)) {
-      try {
-        counts.insert(std::stoull(m[2].str()));
-      } catch (const std::exception&) {
-      }
-    }
+    uint64_t count = 0;
+    if (ShardCountOf(entry->d_name, count)) counts.insert(count);
   }
   ::closedir(d);
   return counts;
