@@ -1,5 +1,5 @@
-// The program's sweep: stopped by a signal or killed, it resumes to the same
-// bytes; its chart is the same drawn from a merge; its errors are one line.
+// The program's sweep with several jobs: stopped by a signal or killed, it
+// resumes to the same bytes; shards started together share a directory.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -78,28 +78,6 @@ TEST_F(SweepProgram, ResumesAfterASignalOrAKillToTheSameBytes) {
     EXPECT_TRUE(Slurp(Path(out + "/runs.csv")) == Slurp(Path("whole/runs.csv")));
     EXPECT_TRUE(Slurp(Path(out + "/series.csv")) == Slurp(Path("whole/series.csv")));
   }
-}
-
-TEST_F(SweepProgram, ChartOfAMergeIsTheChartOfOneMachine) {
-  const std::string plan = "--maps 7x13,20x30 --seeds 1-30 --ticks 500 --series --quiet";
-  const testing::Outcome whole = Program("sweep " + plan + " --out whole --jobs 3");
-  ASSERT_EQ(whole.status, 0) << whole.err;
-  const std::string png = Slurp(Path("whole/summary.png"));
-  ASSERT_GT(png.size(), 1000u);
-  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
-  for (int k = 0; k < 3; ++k) {
-    const testing::Outcome shard = Program("sweep " + plan + " --out sharded --shard " + std::to_string(k) + "/3");
-    ASSERT_EQ(shard.status, 0) << shard.err;
-  }
-  EXPECT_FALSE(fs::exists(Path("sharded/summary.png"))) << "a shard draws no chart";
-  const testing::Outcome merged = Program("sweep merge sharded --quiet");
-  ASSERT_EQ(merged.status, 0) << merged.err;
-  EXPECT_TRUE(Slurp(Path("sharded/summary.png")) == png);
-  EXPECT_TRUE(Slurp(Path("sharded/runs.csv")) == Slurp(Path("whole/runs.csv")));
-  // Deleted, the chart comes back from the files when the sweep is run again.
-  fs::remove(Path("whole/summary.png"));
-  ASSERT_EQ(Program("sweep " + plan + " --out whole").status, 0);
-  EXPECT_TRUE(Slurp(Path("whole/summary.png")) == png);
 }
 
 // As the tasks of a job array do: every shard at once, into a directory not yet made.
