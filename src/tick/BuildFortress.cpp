@@ -11,7 +11,7 @@ bool BuildFortress(World& world, int32_t i, int32_t j) {
 bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize) {
   Gostvo& city = world.Gos[i][j];
   const Gostvo& capital = world.CapitalOf(city);
-  const Real u = 1 - static_cast<Real>(capital.TaxRate) / 100;
+  const Real u = OneMinusPercent(capital.TaxRate);  // 1 - T / 100
   // S / (N * M), the state's share of the map.
   const Real share = static_cast<Real>(stateSize) / static_cast<Real>(WrapMul(world.N, world.M));
   const Real nextLevel = WrapAdd(city.Fortress, 1);

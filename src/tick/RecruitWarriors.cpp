@@ -8,9 +8,9 @@ namespace virmal {
 void RecruitWarriors(World& world, int32_t i, int32_t j) {
   Gostvo& city = world.Gos[i][j];
   const Gostvo& capital = world.CapitalOf(city);
-  const Real u = 1 - static_cast<Real>(capital.TaxRate) / 100;
+  const Real u = OneMinusPercent(capital.TaxRate);  // 1 - T / 100
   const Real goldPrice = u * 3 + 1;
-  const Real foodPrice = u * 1.5L + 0.5L;
+  const Real foodPrice = u * kThreeHalves + kOneHalf;
 
   // Rounded to nearest, not down: a city may recruit one warrior more than it can pay for.
   const int64_t byGold = Round(static_cast<Real>(city.Gold) / goldPrice);
