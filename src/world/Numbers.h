@@ -45,8 +45,14 @@ inline int64_t Round(Real x) {
 inline int64_t RoundSqrt(int32_t n) { return Round(std::sqrt(static_cast<Real>(n))); }
 
 // p / 100 and 1 - p / 100: a tax rate or a dispatch percentage as a share.
-inline Real Percent(int64_t p) { return static_cast<Real>(p) / 100; }
-inline Real OneMinusPercent(int64_t p) { return 1 - static_cast<Real>(p) / 100; }
+constexpr Real Percent(int64_t p) { return static_cast<Real>(p) / 100; }
+constexpr Real OneMinusPercent(int64_t p) { return 1 - static_cast<Real>(p) / 100; }
+
+// f(p) for a tax rate p; see below.
+template <Real (*F)(int64_t)>
+inline Real PerPercent(int64_t p) {
+  return F(p);
+}
 
 #else
 
@@ -72,13 +78,28 @@ inline constexpr PercentShares kPercentShares = [] {
   return shares;
 }();
 
-inline Real Percent(int64_t p) {
+constexpr Real Percent(int64_t p) {
   if (p >= 0 && p <= 100) return kPercentShares.of[p];
   return static_cast<Real>(p) / 100;
 }
-inline Real OneMinusPercent(int64_t p) {
+constexpr Real OneMinusPercent(int64_t p) {
   if (p >= 0 && p <= 100) return kPercentShares.left[p];
   return 1 - static_cast<Real>(p) / 100;
+}
+
+// f(p) for a tax rate p, the same value as f itself gives, but looked up for
+// p from 0 to 100: the prices that follow from a tax rate alone, worked out
+// once when the program is compiled instead of for every city.
+template <Real (*F)(int64_t)>
+inline constexpr std::array<Real, 101> kPerPercent = [] {
+  std::array<Real, 101> values{};
+  for (int p = 0; p <= 100; ++p) values[p] = F(p);
+  return values;
+}();
+template <Real (*F)(int64_t)>
+inline Real PerPercent(int64_t p) {
+  if (p >= 0 && p <= 100) return kPerPercent<F>[p];
+  return F(p);
 }
 
 #endif

@@ -20,7 +20,6 @@
 //   ever grows by one a tick reaches only after wrapping past 2^31 - 1.
 // - NaN: it takes an infinity, 0 / 0 or the root of a negative number, and
 //   only positive counts have their roots taken.
-#include <bit>
 #include <compare>
 #include <concepts>
 #include <cstdint>
@@ -56,13 +55,11 @@ class SoftExtended {
   constexpr SoftExtended(I v) {  // NOLINT: as implicit as the conversion it stands for
     uint64_t magnitude = static_cast<uint64_t>(v);
     if constexpr (std::is_signed_v<I>) {
-      if (v < 0) {
-        neg_ = true;
-        magnitude = 0 - magnitude;
-      }
+      neg_ = v < 0;
+      magnitude = neg_ ? 0 - magnitude : magnitude;
     }
     if (magnitude == 0) return;
-    const int lead = std::countl_zero(magnitude);
+    const int lead = __builtin_clzll(magnitude);
     mant_ = magnitude << lead;
     exp_ = 63 - lead;
   }
@@ -87,22 +84,17 @@ class SoftExtended {
   }
 
   // The nearest 64-bit integer, ties to even, as the x87's FISTP gives it:
-  // out of range gives INT64_MIN.
-  constexpr int64_t ToNearestInt64() const {
-    if (mant_ == 0 || exp_ < -1) return 0;  // |x| < 1/2
-    if (exp_ >= 63) return INT64_MIN;       // |x| >= 2^63: out of range, or -2^63 itself
-    const int shift = 63 - exp_;            // 1..64 bits below the point
-    uint64_t whole = 0;
-    uint64_t rest = mant_;
-    uint64_t half = uint64_t{1} << 63;
-    if (shift < 64) {
-      whole = mant_ >> shift;
-      rest = mant_ & ((uint64_t{1} << shift) - 1);
-      half = uint64_t{1} << (shift - 1);
-    }
-    if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
-    if (whole > static_cast<uint64_t>(INT64_MAX)) return INT64_MIN;  // 2^63 either way
-    return neg_ ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole);
+  // out of range gives INT64_MIN. (Zero has exponent 0 and comes out as 0.)
+  [[gnu::always_inline]] constexpr int64_t ToNearestInt64() const {
+    if (exp_ < -1) return 0;           // |x| < 1/2
+    if (exp_ >= 63) return INT64_MIN;  // |x| >= 2^63: out of range, or -2^63 itself
+    const int shift = 63 - exp_;       // 1..64 bits below the point
+    const uint64_t whole = (mant_ >> 1) >> (shift - 1);
+    const uint64_t fraction = mant_ << (64 - shift);  // its top bit the half
+    const uint64_t nearest = whole + RoundsUp(whole, fraction);
+    if (nearest > static_cast<uint64_t>(INT64_MAX)) return INT64_MIN;  // 2^63 either way
+    const uint64_t sign = 0 - static_cast<uint64_t>(neg_);
+    return static_cast<int64_t>((nearest ^ sign) - sign);
   }
 
   friend constexpr SoftExtended operator-(SoftExtended x) {
@@ -110,59 +102,72 @@ class SoftExtended {
     return x;
   }
 
-  friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) {
+  [[gnu::always_inline]] friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) {
     if (a.mant_ == 0) return b.mant_ == 0 ? Zero(a.neg_ && b.neg_) : b;
     if (b.mant_ == 0) return a;
-    if (b.exp_ > a.exp_ || (b.exp_ == a.exp_ && b.mant_ > a.mant_)) {
-      const SoftExtended larger = b;
-      b = a;
-      a = larger;
+    // a the larger in magnitude: chosen without a branch, which would go
+    // either way at random.
+    const bool swap = b.exp_ > a.exp_ || (b.exp_ == a.exp_ && b.mant_ > a.mant_);
+    const SoftExtended big = swap ? b : a;
+    const SoftExtended small = swap ? a : b;
+    // The smaller lined up under the larger as a 128-bit number: `high`
+    // against its significand, `low` the bits below. What falls off the bottom
+    // of `low` leaves a 1 in its bit 0 (sticky), at least 62 bits below where
+    // the sum is rounded.
+    const int32_t gap = big.exp_ - small.exp_;
+    uint64_t high = 0, low = 0;
+    if (gap < 64) [[likely]] {
+      high = small.mant_ >> gap;
+      low = gap == 0 ? 0 : (small.mant_ << 1) << (63 - gap);
+    } else if (gap < 128) {
+      low = small.mant_ >> (gap - 64);
+      if (gap > 64 && (small.mant_ << (128 - gap)) != 0) low |= 1;
+    } else {
+      low = 1;
     }
-    // Both significands at bits 63..126: one bit spare for a carry and 63
-    // below the result's last bit. Whatever of b falls off the bottom leaves a
-    // 1 in bit 0 (sticky), more than 60 bits below where the sum is rounded.
-    const U128 big = static_cast<U128>(a.mant_) << 63;
-    U128 small = static_cast<U128>(b.mant_) << 63;
-    const int32_t gap = a.exp_ - b.exp_;
-    if (gap >= 127) {
-      small = 1;
-    } else if (gap > 0) {
-      const bool lost = (small & ((static_cast<U128>(1) << gap) - 1)) != 0;
-      small = (small >> gap) | (lost ? 1 : 0);
+    if (big.neg_ == small.neg_) {
+      const uint64_t sum = big.mant_ + high;
+      // A carry makes one bit more, which moves down into `low`. Nothing is
+      // lost: a carry needs a gap below 64, where bit 0 of `low` is always 0.
+      const uint64_t carry = sum < big.mant_ ? 1 : 0;
+      const uint64_t carried = (sum >> carry) | (carry << 63);
+      low = carry ? (low >> 1) | (sum << 63) : low;
+      return Rounded(big.neg_, big.exp_ + static_cast<int32_t>(carry), carried, low);
     }
-    const U128 sum = a.neg_ == b.neg_ ? big + small : big - small;
-    if (sum == 0) return Zero(false);  // x + (-x) is +0
-    return Pack(a.neg_, a.exp_ - 126, sum);
+    const uint64_t borrow = low != 0 ? 1 : 0;
+    return Normalized(big.neg_, big.exp_, big.mant_ - high - borrow, 0 - low);  // +0 when they cancel
   }
 
   friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) { return a + -b; }
 
-  friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) {
+  [[gnu::always_inline]] friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) {
     const bool neg = a.neg_ != b.neg_;
     if (a.mant_ == 0 || b.mant_ == 0) return Zero(neg);
-    return Pack(neg, a.exp_ + b.exp_ - 126, static_cast<U128>(a.mant_) * b.mant_);
+    const U128 product = static_cast<U128>(a.mant_) * b.mant_;
+    // Significands in [1, 2) make a product in [1, 4): its top bit is bit 127 or 126.
+    uint64_t high = static_cast<uint64_t>(product >> 64);
+    uint64_t low = static_cast<uint64_t>(product);
+    const int lead = static_cast<int>(1 - (high >> 63));
+    high = (high << lead) | ((low >> 63) & static_cast<uint64_t>(lead));
+    low <<= lead;
+    return Rounded(neg, a.exp_ + b.exp_ + 1 - lead, high, low);
   }
 
-  friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b) {
+  [[gnu::always_inline]] friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b) {
     const bool neg = a.neg_ != b.neg_;
     if (b.mant_ == 0) FailSoftExtended("a division by zero");
     if (a.mant_ == 0) return Zero(neg);
-    // One 128-by-64 division gives the 64-bit quotient; the remainder against
-    // half the divisor rounds it. (A quotient of two 64-bit significands is
-    // never exactly halfway, but ties are kept for the sake of the rule.)
-    const bool atLeast = a.mant_ >= b.mant_;
-    const U128 dividend = static_cast<U128>(a.mant_) << (atLeast ? 63 : 64);
-    uint64_t quotient = static_cast<uint64_t>(dividend / b.mant_);
-    const uint64_t remainder = static_cast<uint64_t>(dividend) - quotient * b.mant_;
-    int32_t exp = a.exp_ - b.exp_ - (atLeast ? 0 : 1);
+    // One 128-by-64 division of a * 2^63 or a * 2^64, whichever gives a 64-bit
+    // quotient; the remainder against half the divisor rounds it. (A quotient
+    // of two 64-bit significands is never exactly halfway, but the rule is kept.)
+    const uint64_t atLeast = a.mant_ >= b.mant_ ? 1 : 0;
+    const uint64_t high = a.mant_ >> atLeast;
+    const uint64_t low = atLeast << 63 & a.mant_ << 63;
+    uint64_t remainder = 0;
+    const uint64_t quotient = DivideWide(high, low, b.mant_, remainder);
     const uint64_t toNext = b.mant_ - remainder;
-    if (remainder > toNext || (remainder == toNext && (quotient & 1) != 0)) {
-      if (++quotient == 0) {
-        quotient = uint64_t{1} << 63;
-        ++exp;
-      }
-    }
-    return Checked(neg, exp, quotient);
+    const uint64_t up = (remainder > toNext) | ((remainder == toNext) & quotient);
+    return Incremented(neg, a.exp_ - b.exp_ - 1 + static_cast<int32_t>(atLeast), quotient, up & 1);
   }
 
   friend constexpr bool operator==(SoftExtended a, SoftExtended b) { return (a <=> b) == 0; }
@@ -183,16 +188,43 @@ class SoftExtended {
   static constexpr int32_t kMinExp = 1 - kBias;  // of the top bit, for a normal number
   static constexpr int32_t kMaxExp = kBias;
 
+  // 1 when a significand with these bits below it rounds up: more than half,
+  // or half and odd. Arithmetic, not a branch: it goes either way at random.
+  [[gnu::always_inline]] static constexpr uint64_t RoundsUp(uint64_t kept, uint64_t below) {
+    constexpr uint64_t kHalf = uint64_t{1} << 63;
+    return ((below > kHalf) | ((below == kHalf) & kept)) & 1;
+  }
+
+  // high:low / divisor, for high < divisor: the quotient fits 64 bits. On
+  // x86-64 that is one DIV; the compiler's 128-bit division calls a library
+  // routine that takes a fifth of the time of a tick's arithmetic.
+  [[gnu::always_inline]] static constexpr uint64_t DivideWide(uint64_t high, uint64_t low, uint64_t divisor,
+                                                              uint64_t& remainder) {
+#if defined(__x86_64__)
+    if (!std::is_constant_evaluated()) {
+      uint64_t quotient;
+      __asm__("divq %[d]" : "=a"(quotient), "=d"(remainder) : [d] "r"(divisor), "a"(low), "d"(high) : "cc");
+      return quotient;
+    }
+#endif
+    const U128 dividend = (static_cast<U128>(high) << 64) | low;
+    const uint64_t quotient = static_cast<uint64_t>(dividend / divisor);
+    remainder = low - quotient * divisor;
+    return quotient;
+  }
+
   static constexpr SoftExtended Zero(bool neg) {
     SoftExtended z;
     z.neg_ = neg;
     return z;
   }
 
-  // A normalized significand with its top bit at 2^exp, checked against the range.
-  static constexpr SoftExtended Checked(bool neg, int32_t exp, uint64_t mant) {
-    if (exp > kMaxExp) FailSoftExtended("a result too large for the extended format");
-    if (exp < kMinExp) FailSoftExtended("a result too small for a normal extended number");
+  // A significand with its top bit at 2^exp, checked against the range.
+  [[gnu::always_inline]] static constexpr SoftExtended Checked(bool neg, int32_t exp, uint64_t mant) {
+    if (static_cast<uint32_t>(exp - kMinExp) > static_cast<uint32_t>(kMaxExp - kMinExp)) [[unlikely]] {
+      FailSoftExtended(exp > kMaxExp ? "a result too large for the extended format"
+                                     : "a result too small for a normal extended number");
+    }
     SoftExtended x;
     x.neg_ = neg;
     x.exp_ = exp;
@@ -200,27 +232,38 @@ class SoftExtended {
     return x;
   }
 
-  // wide * 2^scale (wide nonzero), rounded to 64 significant bits.
-  static constexpr SoftExtended Pack(bool neg, int32_t scale, U128 wide) {
-    const uint64_t high = static_cast<uint64_t>(wide >> 64);
-    const int top = high != 0 ? 127 - std::countl_zero(high) : 63 - std::countl_zero(static_cast<uint64_t>(wide));
-    int32_t exp = scale + top;
-    if (top <= 63) return Checked(neg, exp, static_cast<uint64_t>(wide) << (63 - top));
-    const int shift = top - 63;
-    uint64_t mant = static_cast<uint64_t>(wide >> shift);
-    const U128 rest = wide & ((static_cast<U128>(1) << shift) - 1);
-    const U128 half = static_cast<U128>(1) << (shift - 1);
-    if (rest > half || (rest == half && (mant & 1) != 0)) {
-      if (++mant == 0) {
-        mant = uint64_t{1} << 63;
-        ++exp;
-      }
+  // mant + up (0 or 1); a carry out of the top makes it 2^(exp + 1).
+  [[gnu::always_inline]] static constexpr SoftExtended Incremented(bool neg, int32_t exp, uint64_t mant, uint64_t up) {
+    mant += up;
+    if (mant == 0) [[unlikely]] {
+      mant = uint64_t{1} << 63;
+      ++exp;
     }
     return Checked(neg, exp, mant);
   }
 
+  // A significand with its top bit set, the bits below it left-aligned in `low`.
+  [[gnu::always_inline]] static constexpr SoftExtended Rounded(bool neg, int32_t exp, uint64_t high, uint64_t low) {
+    return Incremented(neg, exp, high, RoundsUp(high, low));
+  }
+
+  // The 128-bit number high:low, whose bit 127 stands for 2^exp, normalized and
+  // rounded to 64 significant bits; +0 when it is 0.
+  [[gnu::always_inline]] static constexpr SoftExtended Normalized(bool neg, int32_t exp, uint64_t high, uint64_t low) {
+    if (high == 0) [[unlikely]] {
+      if (low == 0) return Zero(false);
+      high = low;
+      low = 0;
+      exp -= 64;
+    }
+    const int lead = __builtin_clzll(high);
+    high = (high << lead) | ((low >> 1) >> (63 - lead));
+    low <<= lead;
+    return Rounded(neg, exp - lead, high, low);
+  }
+
   uint64_t mant_ = 0;  // 0 for zero, else with bit 63 set
-  int32_t exp_ = 0;    // the value is mant_ * 2^(exp_ - 63)
+  int32_t exp_ = 0;    // the value is mant_ * 2^(exp_ - 63); 0 for zero
   bool neg_ = false;
 };
 

@@ -196,7 +196,9 @@ const PairRow kPairRows[] = {
      }},
     // Exponents 1 to 140 apart: the smaller one's bits fall below the result's.
     {"FarApart", 300000, [](Operands& g) {
-       const X87 a = g.Normal(-5, 5);
+       X87 a = g.Normal(-5, 5);
+       // A power of two loses a bit to the borrow when the tiny one is taken away.
+       if (g.In(0, 3) == 0) a = X87FromBits({BitsOf(a).SignExponent, uint64_t{1} << 63});
        Bits b = BitsOf(g.Normal(0, 0));
        const int32_t gap = g.Coin() ? static_cast<int32_t>(g.In(60, 68)) : static_cast<int32_t>(g.In(1, 140));
        b.SignExponent = static_cast<uint16_t>((b.SignExponent & 0x8000) | ((BitsOf(a).SignExponent & 0x7FFF) - gap));
