@@ -12,13 +12,20 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 native=""
 if [ $# -ge 1 ]; then native=$(realpath "$1"); fi
 build=$root/build-aarch64
+for tool in aarch64-linux-gnu-g++ qemu-aarch64; do
+  command -v "$tool" >/dev/null || {
+    echo "check-aarch64: needs $tool (g++-aarch64-linux-gnu and qemu-user: scripts/install-deps.sh)" >&2; exit 2; }
+done
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" -DVIRMAL_WINDOW=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target virmal >/dev/null
 program=$build/virmal
-file -b "$program" | grep -q "ARM aarch64.*statically linked" || {
-  echo "check-aarch64: $program is not a static aarch64 program" >&2; exit 1; }
+# An ARM program with no dynamic loader to ask for.
+if ! readelf -h "$program" | grep -q "Machine:.*AArch64" || readelf -l "$program" | grep -q "INTERP"; then
+  echo "check-aarch64: $program is not a static aarch64 program" >&2
+  exit 1
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/virmal-aarch64.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the window and the tests need,
-# only those that are missing. Run as root on a fresh machine.
+# Installs the Debian 12 packages the build, the window and the tests need
+# (the cross compiler and qemu for the aarch64 check among them), only those
+# that are missing. Run as root on a fresh machine.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
@@ -10,6 +11,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick
   fonts-dejavu-core fonts-liberation
   hyperfine time jq
+  g++-aarch64-linux-gnu qemu-user
 )
 missing=()
 for p in "${packages[@]}"; do

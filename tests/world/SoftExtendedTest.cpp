@@ -11,8 +11,11 @@
 #include <string>
 #include <utility>
 
-#include "world/SoftExtended.h"
 #include "world/X87Compare.h"
+
+// The software type needs a 128-bit integer type: 64-bit CPUs only.
+#if defined(__SIZEOF_INT128__)
+#include "world/SoftExtended.h"
 
 namespace virmal::testing {
 namespace {
@@ -354,3 +357,5 @@ TEST(NumbersLayer, UsesTheSoftwareTypeWhenAskedTo) { EXPECT_TRUE((std::is_same_v
 
 }  // namespace
 }  // namespace virmal::testing
+
+#endif
