@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "Opening.h"
-#include "shell/EventLog.h"
+#include "log/EventLog.h"
 #include "tick/Economy.h"
-#include "tick/RunTick.h"
+#include "driver/RunTick.h"
 #include "world/GenerateWorld.h"
 
 namespace {

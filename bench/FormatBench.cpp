@@ -2,7 +2,7 @@
 // once per tick: sieges of a few rounds each, as a 200 x 200 opening has them.
 #include <benchmark/benchmark.h>
 
-#include "shell/EventLog.h"
+#include "log/EventLog.h"
 #include "world/Random.h"
 
 namespace {

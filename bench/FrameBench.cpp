@@ -17,9 +17,9 @@
 #include "combat/Combat.h"
 #include "politics/Politics.h"
 #include "render/PictureCanvas.h"
-#include "shell/EventLog.h"
+#include "log/EventLog.h"
 #include "tick/Economy.h"
-#include "tick/RunTick.h"
+#include "driver/RunTick.h"
 #include "view/View.h"
 #include "world/GenerateWorld.h"
 

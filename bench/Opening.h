@@ -4,8 +4,8 @@
 // busiest of a run (about two log lines per city, most of them siege rounds).
 #include <memory>
 
-#include "shell/EventLog.h"
-#include "tick/RunTick.h"
+#include "log/EventLog.h"
+#include "driver/RunTick.h"
 #include "world/GenerateWorld.h"
 
 namespace virmal::bench {

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "Opening.h"
-#include "shell/EventLog.h"
-#include "tick/RunTick.h"
+#include "log/EventLog.h"
+#include "driver/RunTick.h"
 #include "world/GenerateWorld.h"
 #include "world/Random.h"
 #include "world/World.h"

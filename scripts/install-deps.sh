@@ -11,6 +11,9 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick
   fonts-dejavu-core fonts-liberation
   hyperfine time jq
+  # The command line's parser; git names the commit in --version (a build without it says "unknown").
+  libcli11-dev git
+  # The aarch64 check: the cross compiler and the emulator that runs its program.
   g++-aarch64-linux-gnu qemu-user
 )
 missing=()

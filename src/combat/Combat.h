@@ -1,8 +1,8 @@
 #pragma once
 // The combat pass: every campaign of the tick is fought out and closed.
-#include "shell/EventLog.h"
+#include "log/EventLog.h"
 #include "world/Random.h"
-#include "world/RowGate.h"
+#include "tick/parallel/RowGate.h"
 #include "world/World.h"
 
 namespace virmal {

@@ -1,6 +1,6 @@
 #pragma once
 // Political change: allegiance chains resolved and states counted; revolts.
-#include "shell/EventLog.h"
+#include "log/EventLog.h"
 #include "world/Random.h"
 #include "world/World.h"
 

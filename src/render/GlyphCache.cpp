@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QStringDecoder>
 
-#include "shell/Utf8.h"
+#include "log/Utf8.h"
 
 namespace virmal {
 namespace {

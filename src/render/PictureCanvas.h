@@ -12,7 +12,7 @@
 #include <QImage>
 
 #include "render/GlyphCache.h"
-#include "shell/Headless.h"
+#include "view/HeadlessPicture.h"
 #include "view/MapCanvas.h"
 
 namespace virmal {

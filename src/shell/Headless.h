@@ -5,17 +5,9 @@
 #include <string>
 
 #include "shell/Options.h"
-#include "view/MapCanvas.h"
+#include "view/HeadlessPicture.h"
 
 namespace virmal {
-
-// A picture for --png, made by the caller (the renderer lives outside the core).
-class HeadlessPicture {
- public:
-  virtual ~HeadlessPicture() = default;
-  virtual MapCanvas& Canvas() = 0;
-  virtual bool SavePng(const std::string& path, std::string& error) = 0;
-};
 
 // Exit status: 0 done, 1 an output could not be written, 2 bad input,
 // 128 + signal when stopped by SIGINT or SIGTERM (after a clean close).

@@ -1,21 +1,26 @@
-// The program: the window, or a headless run with --headless. A plain headless
-// run needs only the simulation; the window and the PNG picture load the Qt
-// module that sits next to the program. A build without the window
-// (VIRMAL_WINDOW=OFF) has no module and turns both down.
+// The program: the window, a headless run with --headless, or a subcommand.
+// A plain headless run needs only the simulation; the window and the PNG
+// picture load the Qt module that sits next to the program. A build without
+// the window (VIRMAL_WINDOW=OFF) has no module and turns both down.
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "shell/CheckFiles.h"
+#include "shell/FindDisplay.h"
 #include "shell/Headless.h"
+#include "shell/LoadWorld.h"
 #include "shell/Options.h"
+#include "shell/Subcommands.h"
 
 #if VIRMAL_WITH_WINDOW
 #include <dlfcn.h>
 #include <system_error>
 #include <unistd.h>
 
-#include "window/GuiEntry.h"
+#include "shell/GuiModule.h"
 #endif
 
 namespace {
@@ -50,13 +55,8 @@ int RunGui(int argc, char** argv, const virmal::Options& options) {
 
 #else
 
-int RunGui(int, char**, const virmal::Options& options) {
-  if (options.png)
-    std::cerr << "virmal: --png needs the window, which this build leaves out (VIRMAL_WINDOW=OFF)\n";
-  else
-    std::cerr << "virmal: this build has no window (VIRMAL_WINDOW=OFF); run it with --headless\n";
-  return 2;
-}
+// Never reached: main turns the window and --png down first.
+int RunGui(int, char**, const virmal::Options&) { return 2; }
 
 #endif
 
@@ -64,6 +64,10 @@ int RunGui(int, char**, const virmal::Options& options) {
 
 int main(int argc, char** argv) {
   try {
+    // A subcommand is named by the first word and reads the rest itself.
+    if (argc > 1) {
+      if (const virmal::Subcommand* command = virmal::FindSubcommand(argv[1])) return command->run(argc - 1, argv + 1);
+    }
     const std::vector<std::string> args(argv + 1, argv + argc);
     virmal::Options options;
     std::string error;
@@ -73,8 +77,43 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (options.help) {
-      std::cout << virmal::UsageText();
+      std::cout << virmal::HelpText();
       return 0;
+    }
+    if (options.version) {
+      std::cout << virmal::VersionText();
+      return 0;
+    }
+#if !VIRMAL_WITH_WINDOW
+    if (options.png) {
+      std::cerr << "virmal: --png needs the window, which this build leaves out (VIRMAL_WINDOW=OFF)\n";
+      return 2;
+    }
+    if (!options.headless) {
+      std::cerr << "virmal: this build has no window (VIRMAL_WINDOW=OFF); run it with --headless\n";
+      return 2;
+    }
+#endif
+    // Qt would end the program with an abort; a person gets one line and the way on.
+    std::string why;
+    if (!options.headless && !virmal::FindDisplay(why)) {
+      std::cerr << "virmal: no display for the window (" << why
+                << "); to run without one: virmal --headless --rows N --cols M (see virmal --help)\n";
+      return 2;
+    }
+    // Nothing is touched before every file passes.
+    if (!virmal::CheckFiles(virmal::FilesOf(options), error)) {
+      std::cerr << "virmal: " << error << "\n";
+      return 2;
+    }
+    if (!options.headless && options.load) {
+      // The window is given only a world that loads; what is wrong with one is told here.
+      auto world = std::make_unique<virmal::World>();
+      uint32_t state = 0;
+      if (!virmal::LoadWorld(*options.load, *world, state, error)) {
+        std::cerr << "virmal: " << error << "\n";
+        return 2;
+      }
     }
     if (!options.headless || options.png) return RunGui(argc, argv, options);
     virmal::InstallStopHandlers();

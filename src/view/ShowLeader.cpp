@@ -1,4 +1,4 @@
-#include "shell/LogTexts.h"
+#include "log/LogTexts.h"
 #include "view/View.h"
 
 namespace virmal {

@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/EventLog.h"
+#include "log/EventLog.h"
 #include "view/MapCanvas.h"
 #include "world/World.h"
 

@@ -1,4 +1,4 @@
-#include "window/GuiEntry.h"
+#include "shell/GuiModule.h"
 
 #include <cstdlib>
 #include <exception>

@@ -8,8 +8,8 @@
 #include <QStringDecoder>
 
 #include "shell/Headless.h"
-#include "shell/Utf8.h"
-#include "tick/RunTick.h"
+#include "log/Utf8.h"
+#include "driver/RunTick.h"
 #include "window/Layout.h"
 #include "world/GenerateWorld.h"
 

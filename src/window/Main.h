@@ -6,7 +6,7 @@
 #include <string>
 
 #include "render/PictureCanvas.h"
-#include "shell/EventLog.h"
+#include "log/EventLog.h"
 #include "window/Toolkit.h"
 #include "world/Random.h"
 #include "world/World.h"

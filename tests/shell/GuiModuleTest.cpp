@@ -56,7 +56,8 @@ TEST_F(LoneProgram, HeadlessRunNeedsNoModule) {
 #if VIRMAL_WITH_WINDOW
 TEST_F(LoneProgram, WindowAndPictureNameTheMissingModule) {
   for (const std::string args : {"--seed 1", "--headless --rows 3 --cols 3 --seed 6 --png map.png"}) {
-    const Outcome run = RunShell(In() + "DISPLAY=:99 " + Program() + " " + args);
+    // A display that needs no server, so that the program goes on to load the module.
+    const Outcome run = RunShell(In() + "QT_QPA_PLATFORM=offscreen " + Program() + " " + args);
     EXPECT_EQ(run.status, 1) << args << ": " << run.output;
     EXPECT_NE(run.output.find("need the Qt module"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("virmal-gui.so"), std::string::npos) << run.output;
@@ -72,7 +73,7 @@ TEST_F(LoneProgram, WindowAndPictureAreTurnedDownWithoutTheWindow) {
   } cases[] = {{"--seed 1", "no window"},
                {"--headless --rows 3 --cols 3 --seed 6 --png map.png --log run.log", "--png needs the window"}};
   for (const auto& c : cases) {
-    const Outcome run = RunShell(In() + "DISPLAY=:99 " + Program() + " " + c.args);
+    const Outcome run = RunShell(In() + "QT_QPA_PLATFORM=offscreen " + Program() + " " + c.args);
     EXPECT_EQ(run.status, 2) << c.args << ": " << run.output;
     EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("VIRMAL_WINDOW=OFF"), std::string::npos) << run.output;

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/LogTexts.h"
+#include "log/LogTexts.h"
 #include "sim/Invariants.h"
-#include "tick/RunTick.h"
+#include "driver/RunTick.h"
 #include "world/GenerateWorld.h"
 
 namespace virmal::testing {

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <vector>
 
-#include "shell/LogTexts.h"
+#include "log/LogTexts.h"
 #include "support/Fixture.h"
 
 namespace virmal::testing {

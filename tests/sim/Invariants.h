@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/EventLog.h"
+#include "log/EventLog.h"
 #include "world/World.h"
 
 namespace virmal::testing {

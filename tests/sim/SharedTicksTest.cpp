@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/Fixture.h"
-#include "tick/RunTick.h"
+#include "driver/RunTick.h"
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "shell/Utf8.h"
+#include "log/Utf8.h"
 
 namespace virmal::testing {
 

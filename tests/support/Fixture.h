@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/EventLog.h"
+#include "log/EventLog.h"
 #include "world/World.h"
 
 namespace virmal::testing {

@@ -13,7 +13,7 @@
 
 #include "support/Fixture.h"
 #include "tick/Economy.h"
-#include "tick/RunTick.h"
+#include "driver/RunTick.h"
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
 #include "world/Numbers.h"

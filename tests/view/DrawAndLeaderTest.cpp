@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/Fixture.h"
-#include "tick/RunTick.h"
+#include "driver/RunTick.h"
 #include "view/View.h"
 #include "world/GenerateWorld.h"
 

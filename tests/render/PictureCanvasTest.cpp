@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "render/PictureCanvas.h"
-#include "shell/EventLog.h"
+#include "log/EventLog.h"
 #include "view/View.h"
 #include "window/WindowTestSupport.h"
 

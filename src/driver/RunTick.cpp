@@ -1,4 +1,4 @@
-#include "tick/RunTick.h"
+#include "driver/RunTick.h"
 
 #include "combat/Combat.h"
 #include "politics/Politics.h"

@@ -1,4 +1,4 @@
-#include "tick/Workers.h"
+#include "tick/parallel/Workers.h"
 
 #include <algorithm>
 #include <chrono>

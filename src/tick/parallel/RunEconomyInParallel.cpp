@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "tick/Economy.h"
+#include "tick/parallel/SharedEconomy.h"
 #include "world/Numbers.h"
 
 namespace virmal {

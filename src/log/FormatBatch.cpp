@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "shell/EventLog.h"
-#include "shell/LogTexts.h"
+#include "log/EventLog.h"
+#include "log/LogTexts.h"
 
 namespace virmal {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The literal pieces of every event-log line, as CP1251 bytes.
-#include "shell/Cp1251.h"
+#include "log/Cp1251.h"
 
 namespace virmal::texts {
 

@@ -17,8 +17,8 @@
 #include <tuple>
 #include <unistd.h>
 
-#include "shell/EventLog.h"
-#include "shell/LogTexts.h"
+#include "log/EventLog.h"
+#include "log/LogTexts.h"
 #include "support/Fixture.h"
 
 namespace virmal {

@@ -1,4 +1,4 @@
-#include "shell/EventLog.h"
+#include "log/EventLog.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "shell/Utf8.h"
+#include "log/Utf8.h"
 
 #include <cstdint>
 

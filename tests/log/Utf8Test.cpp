@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/Utf8.h"
+#include "log/Utf8.h"
 #include "support/Fixture.h"
 
 namespace virmal {

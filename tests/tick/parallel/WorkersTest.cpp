@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tick/Workers.h"
+#include "tick/parallel/Workers.h"
 
 namespace virmal {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/Fixture.h"
-#include "tick/RunTick.h"
+#include "driver/RunTick.h"
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
 

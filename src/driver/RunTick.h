@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "shell/EventLog.h"
+#include "log/EventLog.h"
 #include "tick/Economy.h"
-#include "tick/Workers.h"
+#include "tick/parallel/SharedEconomy.h"
 #include "view/MapCanvas.h"
 #include "world/Random.h"
 #include "world/World.h"

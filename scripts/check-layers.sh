@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header of its own layer's peers or of a
+# layer above it: every include points down. The layers, from the bottom:
+ranks=(
+  world=0
+  log=1
+  tick=2
+  tick/parallel=3
+  combat=4 politics=4 view=4
+  driver=5
+  sweep=6
+  shell=7
+  render=8
+  window=9
+)
+set -euo pipefail
+cd "$(dirname "$0")/../src"
+declare -A rank
+for entry in "${ranks[@]}"; do rank[${entry%=*}]=${entry#*=}; done
+
+# The layer of a path: its longest folder prefix that names one.
+layer_of() {
+  local dir=${1%/*} best=""
+  for name in "${!rank[@]}"; do
+    if [[ $dir == "$name" || $dir == "$name"/* ]] && ((${#name} > ${#best})); then best=$name; fi
+  done
+  echo "$best"
+}
+
+status=0
+while IFS= read -r file; do
+  from=$(layer_of "$file")
+  if [[ -z $from ]]; then echo "$file: in no layer"; status=1; continue; fi
+  while IFS= read -r target; do
+    to=$(layer_of "$target")
+    [[ -z $to || $to == "$from" ]] && continue
+    if ((rank[$to] >= rank[$from])); then
+      echo "$file includes $target: $to is not below $from"
+      status=1
+    fi
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+done < <(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort)
+if ((status == 0)); then echo "layers: every include points down"; fi
+exit $status
