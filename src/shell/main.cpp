@@ -55,8 +55,15 @@ int RunGui(int argc, char** argv, const virmal::Options& options) {
 
 #else
 
-// Never reached: main turns the window and --png down first.
-int RunGui(int, char**, const virmal::Options&) { return 2; }
+// Reached once every other check has passed, so that a bad argument is told
+// the same way as in a build with the window; no file has been touched.
+int RunGui(int, char**, const virmal::Options& options) {
+  if (options.png)
+    std::cerr << "virmal: --png needs the window, which this build leaves out (VIRMAL_WINDOW=OFF)\n";
+  else
+    std::cerr << "virmal: this build has no window (VIRMAL_WINDOW=OFF); run it with --headless\n";
+  return 2;
+}
 
 #endif
 
@@ -84,16 +91,6 @@ int main(int argc, char** argv) {
       std::cout << virmal::VersionText();
       return 0;
     }
-#if !VIRMAL_WITH_WINDOW
-    if (options.png) {
-      std::cerr << "virmal: --png needs the window, which this build leaves out (VIRMAL_WINDOW=OFF)\n";
-      return 2;
-    }
-    if (!options.headless) {
-      std::cerr << "virmal: this build has no window (VIRMAL_WINDOW=OFF); run it with --headless\n";
-      return 2;
-    }
-#endif
     // Qt would end the program with an abort; a person gets one line and the way on.
     std::string why;
     if (!options.headless && !virmal::FindDisplay(why)) {
