@@ -40,7 +40,7 @@ echo "== software extended precision forced on x86-64: the core suite, reference
 scripts/build.sh build-soft -DCMAKE_BUILD_TYPE=Release -DVIRMAL_SOFT_FLOAT=ON -DVIRMAL_WINDOW=OFF
 (cd build-soft && ctest --output-on-failure -j "$jobs" --timeout 1500) > build-soft/ctest.txt 2>&1 || {
   cat build-soft/ctest.txt; echo "forced-software suite failed"; exit 1; }
-tail -n 3 build-soft/ctest.txt
+grep -E "tests passed|tests failed" build-soft/ctest.txt
 
 echo "== aarch64: the static cross-built program under qemu-aarch64, against the reference runs and the x87"
 scripts/check-aarch64.sh build/virmal

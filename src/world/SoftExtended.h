@@ -162,7 +162,7 @@ class SoftExtended {
     // of two 64-bit significands is never exactly halfway, but the rule is kept.)
     const uint64_t atLeast = a.mant_ >= b.mant_ ? 1 : 0;
     const uint64_t high = a.mant_ >> atLeast;
-    const uint64_t low = atLeast << 63 & a.mant_ << 63;
+    const uint64_t low = (atLeast << 63) & (a.mant_ << 63);
     uint64_t remainder = 0;
     const uint64_t quotient = DivideWide(high, low, b.mant_, remainder);
     const uint64_t toNext = b.mant_ - remainder;

@@ -329,6 +329,9 @@ TEST(SoftExtendedConstants, AreTheX87sLiterals) {
   EXPECT_EQ(BitsOf(Constants<SoftExtended>::NinetySevenHundredths()), BitsOf(0.97L));
 }
 
+// A price that follows from a tax rate alone, as the passes tabulate them.
+constexpr Real FortressFoodBase(int64_t tax) { return OneMinusPercent(tax) * 150 + 50; }
+
 // Whichever type the numbers layer chose, its helpers give the x87's values.
 TEST(NumbersLayer, GivesTheX87sValues) {
   EXPECT_EQ(BitsOf(kOneFifth), BitsOf(0.2L));
@@ -339,6 +342,9 @@ TEST(NumbersLayer, GivesTheX87sValues) {
   for (int64_t p = -1000; p <= 1000; ++p) {
     ASSERT_EQ(BitsOf(Percent(p)), BitsOf(static_cast<X87>(p) / 100)) << p;
     ASSERT_EQ(BitsOf(OneMinusPercent(p)), BitsOf(1 - static_cast<X87>(p) / 100)) << p;
+  }
+  for (int64_t p = -200; p <= 300; ++p) {
+    ASSERT_EQ(BitsOf(PerPercent<FortressFoodBase>(p)), BitsOf((1 - static_cast<X87>(p) / 100) * 150 + 50)) << p;
   }
   for (const int64_t p : {int64_t{INT32_MIN}, int64_t{INT32_MAX}, int64_t{UINT32_MAX}}) {
     EXPECT_EQ(BitsOf(OneMinusPercent(p)), BitsOf(1 - static_cast<X87>(p) / 100)) << p;
