@@ -1,8 +1,9 @@
 // The start of a headless run over the long log of an earlier one: open the
 // log, make a 200 x 200 world and run its first ticks, as far as the Flush of
 // the last of them. Dropping the old log from the page cache takes some
-// milliseconds; the rows compare emptying it in Open, on the calling thread,
-// with leaving it to the background writer's thread (what a run does).
+// milliseconds; the rows compare emptying it in Open, on the calling thread
+// (0), with leaving it to the background writer's thread (1, what a run
+// does), and with no old log at all (2), the floor.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -26,7 +27,7 @@ using namespace virmal;
 
 // The size of the log of bench/throughput's run: 200 x 200, 50 ticks.
 constexpr std::size_t kOldLogBytes = 71000000;
-constexpr int kTicks = 50;
+constexpr int kTicks = 10;
 
 // Writes an old log, left in the page cache as a finished run leaves it.
 void WriteOldLog(const std::string& path) {
@@ -40,7 +41,8 @@ void WriteOldLog(const std::string& path) {
 }
 
 void BM_HeadlessStart(benchmark::State& state) {
-  const auto emptying = static_cast<FileSink::Emptying>(state.range(0));
+  const auto emptying = state.range(0) == 0 ? FileSink::kEmptyNow : FileSink::kEmptyBeforeFirstWrite;
+  const bool oldLog = state.range(0) != 2;
   std::string pattern = (fs::temp_directory_path() / "virmal-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) std::abort();
   const fs::path dir = pattern;
@@ -50,7 +52,11 @@ void BM_HeadlessStart(benchmark::State& state) {
   auto world = std::make_unique<World>();
   for (auto _ : state) {
     state.PauseTiming();
-    WriteOldLog(path);
+    if (oldLog) {
+      WriteOldLog(path);
+    } else {
+      ::unlink(path.c_str());
+    }
     *world = *blank;
     world->N = 200;
     world->M = 200;
@@ -75,9 +81,8 @@ void BM_HeadlessStart(benchmark::State& state) {
   fs::remove_all(dir, ignored);
 }
 BENCHMARK(BM_HeadlessStart)
-    ->ArgName("emptyBeforeFirstWrite")
-    ->Arg(FileSink::kEmptyNow)
-    ->Arg(FileSink::kEmptyBeforeFirstWrite)
+    ->ArgName("emptying")
+    ->DenseRange(0, 2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

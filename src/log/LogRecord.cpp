@@ -31,6 +31,7 @@ void ByteBuffer::Grow(std::size_t n) {
 }
 
 void ByteBuffer::Consume(std::size_t n) {
+  if (n == 0) return;
   std::memmove(data.get(), data.get() + n, size - n);
   size -= n;
 }
