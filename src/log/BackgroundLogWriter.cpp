@@ -7,7 +7,10 @@ namespace virmal {
 
 BackgroundLogWriter::BackgroundLogWriter(std::unique_ptr<LogSink> sink, std::string name,
                                          std::unique_ptr<LogFormatter> formatter)
-    : sink_(std::move(sink)), name_(std::move(name)), pending_(std::move(formatter)) {
+    : sink_(std::move(sink)),
+      name_(std::move(name)),
+      unansweredTicks_(sink_->NeedsPreparing() ? kTicksWhilePreparing : 0),
+      pending_(std::move(formatter)) {
   thread_ = std::thread([this] {
     pthread_setname_np(pthread_self(), "virmal-log");
     Serve();
@@ -40,7 +43,7 @@ void BackgroundLogWriter::Serve() {
     if (endsTick && fault == 0) fault = pending_.WriteTo(*sink_);
     lock.lock();
     while (std::unique_ptr<LogChunk> emptied = done.Pop()) spare_.Push(std::move(emptied));
-    if (endsTick) faults_[ticksWritten_++ % 2] = fault;
+    if (endsTick) faults_[ticksWritten_++ % kFaults] = fault;
     busy_ = false;
     changed_.notify_all();
   }
@@ -73,9 +76,14 @@ bool BackgroundLogWriter::Take(LogBatch& batch, bool endsTick) {
     if (waiting_) changed_.notify_all();
   }
   if (!endsTick) return true;
+  if (ticksShipped_ <= unansweredTicks_) return Answer(0);
   const uint64_t previous = ticksShipped_ - 1;  // ticks before this one
   changed_.wait(lock, [&] { return ticksWritten_ >= previous; });
-  return Answer(previous == 0 ? 0 : faults_[(previous - 1) % 2]);
+  int fault = 0;
+  for (; ticksAnswered_ < previous; ++ticksAnswered_) {
+    if (fault == 0) fault = faults_[ticksAnswered_ % kFaults];
+  }
+  return Answer(fault);
 }
 
 std::size_t BackgroundLogWriter::PendingBytes() {
@@ -97,7 +105,10 @@ bool BackgroundLogWriter::Close() {
   }
   thread_.join();
   closed_ = true;
-  const int last = ticksWritten_ == 0 ? 0 : faults_[(ticksWritten_ - 1) % 2];
+  int last = 0;
+  for (; ticksAnswered_ < ticksWritten_; ++ticksAnswered_) {
+    if (last == 0) last = faults_[ticksAnswered_ % kFaults];
+  }
   ChunkList done;
   const int formatted = pending_.Format(done);
   const int finished = pending_.Finish();

@@ -4,11 +4,17 @@
 // meanwhile, and the thread writes the tick once its last chunk comes. The
 // Take that ends a tick waits for the previous tick's write and answers for
 // it, so memory stays at two busy ticks and a failed write is reported by
-// the Take of the tick after, always (LogOutput.h).
+// the Take of the tick after (LogOutput.h).
 //
 // The thread is started by the constructor, on the calling thread, and
-// starts none of its own. It first does the sink's Prepare (emptying an old
-// log) while the caller makes the world.
+// starts none of its own. It first does the sink's Prepare: emptying a long
+// old log takes 5 to 40 ms here, as long as the first ten ticks or more of
+// a 200 x 200 run. So when the sink needs preparing, the first
+// kTicksWhilePreparing ticks' Takes wait for nothing and answer nothing,
+// their records wait in the queue, and the next Take waits for them all and
+// answers for them (bench/LogStartBench.cpp: a run's first ten ticks over a
+// 71 MB old log took 55-60 ms when the first Takes waited, 24-32 ms when
+// they did not, 22-27 ms without an old log).
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -26,6 +32,10 @@ namespace virmal {
 
 class BackgroundLogWriter final : public LogOutput {
  public:
+  // When the sink needs preparing, the first this many ticks' Takes wait
+  // for nothing and answer nothing; the next one answers for them all.
+  static constexpr uint64_t kTicksWhilePreparing = 10;
+
   // `name` is the file's, for the messages.
   BackgroundLogWriter(std::unique_ptr<LogSink> sink, std::string name,
                       std::unique_ptr<LogFormatter> formatter = std::make_unique<Cp1251Formatter>());
@@ -33,7 +43,8 @@ class BackgroundLogWriter final : public LogOutput {
   BackgroundLogWriter(const BackgroundLogWriter&) = delete;
   BackgroundLogWriter& operator=(const BackgroundLogWriter&) = delete;
 
-  // The answer of a tick's end is the previous tick's write.
+  // The answer of a tick's end is the previous tick's write, but for the
+  // first ticks while the sink prepares.
   bool Take(LogBatch& batch, bool endsTick) override;
   // Ends the thread, then writes what is left on the calling thread.
   bool Close() override;
@@ -50,6 +61,7 @@ class BackgroundLogWriter final : public LogOutput {
   std::string name_;
   std::string error_;
   bool closed_ = false;
+  const uint64_t unansweredTicks_;  // kTicksWhilePreparing or 0
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -61,9 +73,12 @@ class BackgroundLogWriter final : public LogOutput {
   bool stopping_ = false;
   uint64_t ticksShipped_ = 0;
   uint64_t ticksWritten_ = 0;
-  // Why the write of tick k failed, or 0, at [k % 2]: a tick's Take waits
-  // for the tick before, so no more than two are ever unanswered.
-  int faults_[2] = {0, 0};
+  uint64_t ticksAnswered_ = 0;
+  // Why the write of tick k (from 0) failed, or 0, at [k % kFaults]: a
+  // tick's Take waits for the one before, so no more ticks than these are
+  // ever written and unanswered.
+  static constexpr uint64_t kFaults = kTicksWhilePreparing + 2;
+  int faults_[kFaults] = {};
 
   // The thread's, and the caller's once the thread is idle or gone.
   PendingText pending_;

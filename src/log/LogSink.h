@@ -18,6 +18,8 @@ class LogSink {
   // thread of its own does there as it starts. It does not throw: a
   // failure is kept for the writes to report.
   virtual void Prepare() {}
+  // Whether Prepare has work to do; asked once, before it.
+  virtual bool NeedsPreparing() const { return false; }
   // Lets the file go; 0, or why that failed.
   virtual int Close() { return 0; }
 };

@@ -123,22 +123,23 @@ int ThreadsOfThisProcess() {
 // its first write; notes which threads prepared and wrote.
 class SlowToPrepareSink : public LogSink {
  public:
-  SlowToPrepareSink(std::string& out, int& threadsWhilePreparing, std::thread::id& preparer, bool& writtenElsewhere,
-                    bool& writtenTooEarly)
-      : out_(out),
-        threadsWhilePreparing_(threadsWhilePreparing),
-        preparer_(preparer),
-        writtenElsewhere_(writtenElsewhere),
-        writtenTooEarly_(writtenTooEarly) {}
+  struct Seen {
+    int threadsWhilePreparing = 0;
+    std::thread::id preparer;
+    bool writtenElsewhere = false;
+    bool writtenTooEarly = false;
+  };
+  SlowToPrepareSink(std::string& out, Seen& seen) : out_(out), seen_(seen) {}
+  bool NeedsPreparing() const override { return true; }
   void Prepare() override {
-    preparer_ = std::this_thread::get_id();
-    threadsWhilePreparing_ = ThreadsOfThisProcess();
+    seen_.preparer = std::this_thread::get_id();
+    seen_.threadsWhilePreparing = ThreadsOfThisProcess();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     prepared_ = true;
   }
   long Write(const char* data, std::size_t size) override {
-    if (!prepared_) writtenTooEarly_ = true;
-    if (std::this_thread::get_id() != preparer_) writtenElsewhere_ = true;
+    if (!prepared_) seen_.writtenTooEarly = true;
+    if (std::this_thread::get_id() != seen_.preparer) seen_.writtenElsewhere = true;
     if (calls_++ == 0) return -ENOSPC;
     out_.append(data, size);
     return static_cast<long>(size);
@@ -146,46 +147,57 @@ class SlowToPrepareSink : public LogSink {
 
  private:
   std::string& out_;
-  int& threadsWhilePreparing_;
-  std::thread::id& preparer_;
-  bool& writtenElsewhere_;
-  bool& writtenTooEarly_;
+  Seen& seen_;
   bool prepared_ = false;  // the thread's own
   int calls_ = 0;
 };
 
 // The writer's one thread prepares the sink, starting no other, and then
-// writes; the ticks handed over meanwhile wait for it, and the first tick's
-// failed write is answered by the second tick's Take, as any.
-TEST(BackgroundLogWriter, OneThreadPreparesTheSinkAndWritesAndItsFaultIsAnsweredByTheNextTake) {
+// writes. Meanwhile the first ticks go on without waiting: their Takes
+// answer nothing, however long the sink takes, and the next Take answers
+// for them all; after that each Take answers for the tick before.
+TEST(BackgroundLogWriter, WhileOneThreadPreparesTheSinkTheFirstTicksAreAnsweredTogether) {
+  constexpr auto kFirst = static_cast<int>(BackgroundLogWriter::kTicksWhilePreparing);
   std::string written;
-  int threadsWhilePreparing = 0;
-  std::thread::id preparer;
-  bool writtenElsewhere = false, writtenTooEarly = false;
+  SlowToPrepareSink::Seen seen;
   const int threadsBefore = ThreadsOfThisProcess();
   std::string expected;
   {
-    BackgroundLogWriter writer(std::make_unique<SlowToPrepareSink>(written, threadsWhilePreparing, preparer,
-                                                                   writtenElsewhere, writtenTooEarly),
-                               "slow.log");
+    BackgroundLogWriter writer(std::make_unique<SlowToPrepareSink>(written, seen), "slow.log");
     LogBatch batch;
-    for (int tick = 1; tick <= 5; ++tick) {
+    for (int tick = 1; tick <= kFirst + 3; ++tick) {
       const std::string line = "tick " + std::to_string(tick);
       AddLine(batch, line);
       expected += line + "\r\n";
+      // The first tick's write fails; the first Take after the first ticks says so.
       const bool ok = writer.Take(batch, true);
-      EXPECT_EQ(ok, tick != 2) << "tick " << tick;
+      EXPECT_EQ(ok, tick != kFirst + 1) << "tick " << tick;
       if (!ok) {
         EXPECT_NE(writer.Error().find(std::strerror(ENOSPC)), std::string::npos) << writer.Error();
       }
     }
     EXPECT_TRUE(writer.Close()) << writer.Error();
   }
-  EXPECT_EQ(threadsWhilePreparing, threadsBefore + 1);
-  EXPECT_NE(preparer, std::this_thread::get_id());
-  EXPECT_FALSE(writtenElsewhere);
-  EXPECT_FALSE(writtenTooEarly);
+  EXPECT_EQ(seen.threadsWhilePreparing, threadsBefore + 1);
+  EXPECT_NE(seen.preparer, std::this_thread::get_id());
+  EXPECT_FALSE(seen.writtenElsewhere);
+  EXPECT_FALSE(seen.writtenTooEarly);
   EXPECT_EQ(written, expected);
+}
+
+// A run shorter than the first ticks: Close answers for them.
+TEST(BackgroundLogWriter, CloseAnswersForTheFirstTicksOfAShortRun) {
+  std::string written;
+  SlowToPrepareSink::Seen seen;
+  BackgroundLogWriter writer(std::make_unique<SlowToPrepareSink>(written, seen), "slow.log");
+  LogBatch batch;
+  for (const char* line : {"one", "two"}) {
+    AddLine(batch, line);
+    EXPECT_TRUE(writer.Take(batch, true));
+  }
+  EXPECT_FALSE(writer.Close());
+  EXPECT_NE(writer.Error().find("slow.log"), std::string::npos) << writer.Error();
+  EXPECT_EQ(written, "one\r\ntwo\r\n") << "the second tick's write took the first tick's lines too";
 }
 
 TEST(BackgroundLogWriter, PendingBytesWaitsForTheThread) {
