@@ -394,11 +394,14 @@ TEST(BackgroundLogWriter, TheHeadlessLogEmptiesTheOldOneAndWritesWholeTicks) {
       }
       EXPECT_GT(log.PendingBytes(), 0u);
     }
+    EXPECT_EQ(Slurp(path).find("line "), std::string::npos) << row.label << ": nothing before the tick's end";
     ASSERT_TRUE(log.Flush()) << row.label << ": " << log.LastError();
     // Once the pending bytes are counted, the thread has written the tick.
     EXPECT_EQ(log.PendingBytes(), 0u) << row.label;
     EXPECT_TRUE(Slurp(path) == expected) << row.label;
     log.Put("tail").EndLine();
+    EXPECT_EQ(log.PendingBytes(), 2 * sizeof(LogRecord));
+    EXPECT_EQ(fs::file_size(path), expected.size()) << row.label;
     ASSERT_TRUE(log.Close()) << row.label << ": " << log.LastError();
     EXPECT_TRUE(Slurp(path) == expected + "tail\r\n") << row.label;
   }
