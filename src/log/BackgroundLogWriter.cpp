@@ -17,8 +17,9 @@ BackgroundLogWriter::BackgroundLogWriter(std::unique_ptr<LogSink> sink, std::str
   });
 }
 
-// Nothing here allocates: a chunk's text that cannot be made for want of
-// memory, or a write that fails, is the tick's fault, answered as any.
+// Nothing here allocates but the formatter: a chunk's text that cannot be
+// made for want of memory, like a write that fails, is the tick's fault,
+// answered as any.
 void BackgroundLogWriter::Serve() {
   try {
     sink_->Prepare();

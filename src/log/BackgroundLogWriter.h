@@ -11,8 +11,8 @@
 // old log takes 5 to 40 ms here, as long as the first ten ticks or more of
 // a 200 x 200 run. So when the sink needs preparing, the first
 // kTicksWhilePreparing ticks' Takes wait for nothing and answer nothing,
-// their records wait in the queue, and the next Take waits for them all and
-// answers for them (bench/LogStartBench.cpp: a run's first ten ticks over a
+// their records wait in the queue (some 10 MB at most), and the next Take
+// waits for them all and answers for them (bench/LogStartBench.cpp: a run's first ten ticks over a
 // 71 MB old log took 55-60 ms when the first Takes waited, 24-32 ms when
 // they did not, 22-27 ms without an old log).
 #include <condition_variable>
