@@ -85,4 +85,7 @@ struct ByteBuffer {
 // cannot grow; `out.size` may then count part of the batch's text.
 void FormatBatch(const LogBatch& batch, ByteBuffer& out);
 
+// How many of those bytes a record makes, without making them.
+std::size_t FormattedSize(const LogRecord& record);
+
 }  // namespace virmal

@@ -221,5 +221,35 @@ TEST(FormatBatch, AppendsAndGrowsTheBuffer) {
   EXPECT_TRUE(Text(batch, std::move(out)) == expected);
 }
 
+// A count of the log adds up sizes instead of making text: every kind, with
+// names of every length and numbers of every length and sign.
+TEST(FormattedSize, IsTheSizeOfTheTextOfEveryKind) {
+  const int64_t numbers[] = {0, 7, -7, 10, 99, -100, 123456, -999999, INT32_MAX, INT32_MIN, INT64_MAX, INT64_MIN};
+  int checked = 0;
+  ByteBuffer made;
+  for (uint8_t kind = 0; kind < kLogRecordKinds; ++kind) {
+    for (int names = 0; names <= StateName::kCapacity; ++names) {
+      for (const int64_t number : numbers) {
+        LogBatch batch;
+        if (kind == LogRecord::kText) {
+          AddText(batch, std::string(static_cast<std::size_t>(names) * 3, 'q'));
+        } else if (kind == LogRecord::kNumber) {
+          AddNumber(batch, number);
+        } else {
+          const auto small = static_cast<int32_t>(number);
+          Add(batch, kind, StateName::From(std::string_view("ABCDE", names)),
+              StateName::From(std::string_view("VWXYZ", StateName::kCapacity - names)), small, -small / 3);
+        }
+        made.size = 0;
+        FormatBatch(batch, made);
+        EXPECT_EQ(FormattedSize(batch.records[0]), made.size)
+            << "kind " << int{kind} << ", names " << names << ", number " << number;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, static_cast<int>(kLogRecordKinds) * 6 * 12);
+}
+
 }  // namespace
 }  // namespace virmal
