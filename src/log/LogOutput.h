@@ -4,17 +4,17 @@
 // or anything else that takes records (a test's, a count's).
 //
 // When a failure is reported, whatever the output:
-// - every tick's write is answered exactly once, by a false Take(..., true)
-//   or Close, with Error() naming the file and the system's reason; a
-//   failure on a writer's own thread, running out of memory included, is
-//   answered the same way;
+// - every tick's write is answered exactly once, by a Take(..., true) or by
+//   Close: false when it failed, with Error() naming the file and the
+//   system's reason. A failure on a writer's own thread, running out of
+//   memory included, is answered the same way;
 // - the answer comes from the Take that hands the tick over when the output
 //   writes in the call, and from the next one when it writes on a thread of
 //   its own while the next tick runs; what no Take has answered, Close does;
 // - the one exception is fixed in advance, never a matter of timing: an
 //   output that must first prepare its file (empty a long old log) may let a
-//   set number of first ticks go unanswered and answer for them all with
-//   the tick after (BackgroundLogWriter::kTicksWhilePreparing);
+//   set number of first ticks go unanswered and answer for them all, as
+//   one, with the tick after (BackgroundLogWriter::kTicksWhilePreparing);
 // - nothing is lost: bytes a write could not take, and records whose text
 //   could not be made, stay in order ahead of the next tick's and go first
 //   on the next attempt, which comes with the next tick.
