@@ -12,9 +12,10 @@
 // a 200 x 200 run. So when the sink needs preparing, the first
 // kTicksWhilePreparing ticks' Takes wait for nothing and answer nothing,
 // their records wait in the queue (some 10 MB at most), and the next Take
-// waits for them all and answers for them (bench/LogStartBench.cpp: a run's first ten ticks over a
-// 71 MB old log took 55-60 ms when the first Takes waited, 24-32 ms when
-// they did not, 22-27 ms without an old log).
+// waits for them all and answers for them. BM_HeadlessStart, a run's first
+// ten ticks over a 71 MB old log: 59-62 ms emptied in the calling thread,
+// 54-60 ms emptied here with every Take waiting, 24-32 ms with the first
+// Takes not waiting, 22-27 ms without an old log.
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
