@@ -4,7 +4,7 @@
 // making their text.
 #include <cstdint>
 
-#include "log/EventLog.h"
+#include "log/LogRecord.h"
 
 namespace virmal::sweep {
 
@@ -25,13 +25,10 @@ struct LogCounts {
   friend bool operator==(const LogCounts&, const LogCounts&) = default;
 };
 
-// The bytes of one record's text as FormatBatch makes it (a free-text piece
-// counts its bytes, which the batch holds).
-uint64_t RecordBytes(const LogRecord& record);
 // The lines one record stands for: a siege's opening is three lines, a
 // round's kills two.
 uint64_t RecordLines(const LogRecord& record);
-// Adds every record of `batch` to `counts`.
+// Adds every record of `batch` to `counts`; the bytes are FormattedSize's.
 void CountBatch(const LogBatch& batch, LogCounts& counts);
 
 }  // namespace virmal::sweep

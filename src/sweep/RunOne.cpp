@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "driver/RunTick.h"
-#include "sweep/TextLogCounter.h"
+#include "log/FileSink.h"
+#include "log/SyncLogWriter.h"
+#include "sweep/CountingOutput.h"
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
 #include "world/Random.h"
@@ -55,12 +57,22 @@ RunEnd RunOne(const RunSpec& spec, const RunFiles& files, std::string* series, c
   row = RunRow{};
   row.spec = spec;
 
+  // Logs off, the records are only counted; a kept log is written on this
+  // thread too, as a sweep runs one run per core.
   EventLog log;
-  auto counter = std::make_unique<TextLogCounter>();
-  TextLogCounter& counts = *counter;
+  std::unique_ptr<LogOutput> file;
   const std::string logTemp = files.log.empty() ? "" : files.log + ".tmp";
-  if (!logTemp.empty() && !counts.OpenFile(logTemp, error)) return RunEnd::kFailed;
-  log.UseSink(std::move(counter), logTemp.empty() ? "(counted)" : logTemp);
+  if (!logTemp.empty()) {
+    std::unique_ptr<FileSink> sink = FileSink::Open(logTemp, FileSink::kEmptyNow, error);
+    if (!sink) {
+      error = "cannot write the " + error;
+      return RunEnd::kFailed;
+    }
+    file = std::make_unique<SyncLogWriter>(std::move(sink), logTemp);
+  }
+  auto output = std::make_unique<CountingOutput>(std::move(file));
+  CountingOutput& counts = *output;
+  log.UseOutput(std::move(output));
   GenerateWorld(world, rng);
 
   TickResult result;
@@ -72,7 +84,7 @@ RunEnd RunOne(const RunSpec& spec, const RunFiles& files, std::string* series, c
       error = "cannot write the " + log.LastError();
       return RunEnd::kFailed;
     }
-    const LogCounts tick = counts.TakeTick();
+    const LogCounts tick = counts.TakeTicks();
     row.counts += tick;
     if (series) {
       TickRow t;

@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "log/EventLog.h"
+#include "log/LogRecord.h"
 #include "sweep/LogCounts.h"
 #include "sweep/LogOracle.h"
 
@@ -34,7 +34,7 @@ const std::vector<StateName> kNames = {StateName{}, StateName::From("\xC0"), Sta
 
 // Every kind the passes record, with every name length and every digit count.
 TEST(LogCounts, EveryRecordsBytesAndLinesAreThoseOfItsText) {
-  for (uint8_t kind = 0; kind <= EventLog::kNewLeader; ++kind) {
+  for (uint8_t kind = 0; kind <= LogRecord::kNewLeader; ++kind) {
     for (const StateName& a : kNames) {
       for (const StateName& b : kNames) {
         for (std::size_t k = 0; k < kNumbers.size(); ++k) {
@@ -45,7 +45,10 @@ TEST(LogCounts, EveryRecordsBytesAndLinesAreThoseOfItsText) {
           r.x = kNumbers[k];
           r.y = kNumbers[kNumbers.size() - 1 - k];
           const std::string text = Text(batch);
-          ASSERT_EQ(RecordBytes(r), text.size()) << "kind " << int(kind) << " x " << r.x << " y " << r.y;
+          LogCounts counts;
+          CountBatch(batch, counts);
+          ASSERT_EQ(counts.bytes, text.size()) << "kind " << int(kind) << " x " << r.x << " y " << r.y;
+          ASSERT_EQ(counts.lines, LineEnds(text)) << "kind " << int(kind);
           ASSERT_EQ(RecordLines(r), LineEnds(text)) << "kind " << int(kind);
         }
       }
@@ -56,16 +59,16 @@ TEST(LogCounts, EveryRecordsBytesAndLinesAreThoseOfItsText) {
 TEST(LogCounts, FreeTextPiecesCountTheirBytesAndTheirLineEnds) {
   LogBatch batch;
   batch.text = "free text";
-  LogRecord& text = batch.Add(EventLog::kText);
+  LogRecord& text = batch.Add(LogRecord::kText);
   text.x = 0;
   text.y = 9;
-  batch.Add(EventLog::kName).a = StateName::From("ABC");
+  batch.Add(LogRecord::kName).a = StateName::From("ABC");
   for (int64_t v : {int64_t{0}, int64_t{-1}, INT64_MAX, INT64_MIN, int64_t{1} << 40}) {
-    LogRecord& n = batch.Add(EventLog::kNumber);
+    LogRecord& n = batch.Add(LogRecord::kNumber);
     n.x = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
     n.y = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
   }
-  batch.Add(EventLog::kEndLine);
+  batch.Add(LogRecord::kEndLine);
   const std::string formatted = Text(batch);
   LogCounts counts;
   CountBatch(batch, counts);
@@ -80,7 +83,7 @@ TEST(LogCounts, ColumnsAgreeWithTheLinesOfTheText) {
   uint32_t state = 12345;
   for (int k = 0; k < 5000; ++k) {
     state = state * 134775813u + 1;
-    LogRecord& r = batch.Add(static_cast<uint8_t>(state % (EventLog::kNewLeader + 1)));
+    LogRecord& r = batch.Add(static_cast<uint8_t>(state % (LogRecord::kNewLeader + 1)));
     r.a = kNames[(state >> 8) % kNames.size()];
     r.b = kNames[(state >> 12) % kNames.size()];
     r.x = kNumbers[(state >> 16) % kNumbers.size()];
