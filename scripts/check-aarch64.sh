@@ -37,6 +37,16 @@ for source in "$root"/tests/golden/data/*/; do
   mkdir -p "$dir"
   [ -f "$source/start.dump" ] && cp "$source/start.dump" "$dir/"
   read -r -a args < "$source/args"
+  # A sweep's reference table: the runs of its plan, as a table.
+  if [ -f "$source/runs.csv" ]; then
+    if (cd "$dir" && qemu-aarch64 "$program" "${args[@]}" --out out --no-chart --quiet > out.txt 2> err.txt) &&
+       cmp -s "$dir/out/runs.csv" "$source/runs.csv"; then
+      echo "same    $name"
+    else
+      echo "DIFFERS $name: $(cat "$dir/err.txt")"; failed=1
+    fi
+    continue
+  fi
   if ! (cd "$dir" && qemu-aarch64 "$program" --headless "${args[@]}" --log Srag.log --dump final.dump --quiet \
         > out.txt 2> err.txt); then
     echo "FAILED  $name: the run failed: $(cat "$dir/err.txt")"; failed=1; continue

@@ -175,8 +175,10 @@ submit() {
   jobs_submitted+=("$mergeId")
 }
 
+# The chart too, where the program was built with the module that draws it.
 same_as_one_machine() {
   for f in runs.csv series.csv summary.png; do
+    [[ $f == summary.png && ! -e $tmp/one/$f ]] && continue
     cmp "$tmp/one/$f" "$tmp/out/$f" || fail "$f of the cluster differs from the one-machine sweep"
   done
 }
@@ -194,7 +196,7 @@ say "array $arrayId of $shards shards and merge $mergeId: the same bytes as one 
 # One shard lost: only it runs again, and the result is the same.
 declare -A before
 for ((k = 0; k < shards; ++k)); do before[$k]=$(stat -c %i:%Y.%y "$tmp/out/runs-$k-of-$shards.csv"); done
-rm "$tmp/out/runs-2-of-$shards.csv" "$tmp/out/runs.csv" "$tmp/out/series.csv" "$tmp/out/summary.png"
+rm -f "$tmp/out/runs-2-of-$shards.csv" "$tmp/out/runs.csv" "$tmp/out/series.csv" "$tmp/out/summary.png"
 submit
 [[ -n $arrayId ]] || fail "the resubmission ran no array"
 wait_job "$mergeId"

@@ -16,7 +16,13 @@ namespace {
 namespace fs = std::filesystem;
 using virmal::testing::Slurp;
 
-class SweepChart : public testing::SweepDirTest {};
+class SweepChart : public testing::SweepDirTest {
+ protected:
+  void SetUp() override {
+    if (!VIRMAL_WITH_WINDOW) GTEST_SKIP() << "a build without the window has no module to draw charts";
+    SweepDirTest::SetUp();
+  }
+};
 
 TEST_F(SweepChart, ChartOfAMergeIsTheChartOfOneMachine) {
   const std::string plan = "--maps 7x13,20x30 --seeds 1-30 --ticks 500 --series --quiet";

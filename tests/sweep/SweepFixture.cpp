@@ -22,7 +22,9 @@ void SweepDirTest::SetUp() {
   fs::create_directories(dir_);
 }
 
-void SweepDirTest::TearDown() { fs::remove_all(dir_); }
+void SweepDirTest::TearDown() {
+  if (!dir_.empty()) fs::remove_all(dir_);
+}
 
 Outcome SweepDirTest::Sweep(const std::vector<std::string>& args, const SweepHooks& hooks) {
   std::vector<std::string> words = {"sweep"};
