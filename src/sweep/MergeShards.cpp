@@ -103,6 +103,47 @@ bool NextTickRow(std::ifstream& in, const std::string& path, uint64_t id, uint64
   return true;
 }
 
+enum class Merged { kDone, kBadShard, kNotWritten };
+
+// The shards' series, run by run in run_id order, streamed: a series can be
+// far larger than memory. `rows` are the shards' checked runs, which say
+// how many ticks each run has.
+Merged MergeSeries(const std::string& dir, const Plan& plan, const std::vector<std::vector<std::string>>& rows,
+                   const std::string& seriesPath, std::string& error) {
+  const uint64_t count = rows.size();
+  std::vector<std::ifstream> inputs(count);
+  std::vector<std::string> paths(count);
+  for (uint64_t k = 0; k < count; ++k) {
+    paths[k] = InDir(dir, Shard{k, count, false}.FileName("series", ".csv"));
+    inputs[k].open(paths[k], std::ios::binary);
+    std::string header;
+    if (!inputs[k] || !std::getline(inputs[k], header) || header + "\n" != kSeriesHeader) {
+      error = paths[k] + " does not begin with the header of series.csv";
+      return Merged::kBadShard;
+    }
+  }
+  AtomicFile series;
+  if (!series.Open(seriesPath, error) || !series.Write(kSeriesHeader, error)) return Merged::kNotWritten;
+  std::string line;
+  for (uint64_t id = 0; id < plan.RunCount(); ++id) {
+    const uint64_t k = id % count;
+    RowHead head;
+    const std::string& row = rows[k][id / count];
+    ParseRowHead(std::string_view(row).substr(0, row.size() - 1), head);
+    for (uint64_t tick = 1; tick <= head.ticks; ++tick) {
+      if (!NextTickRow(inputs[k], paths[k], id, tick, line, error)) return Merged::kBadShard;
+      if (!series.Write(line, error)) return Merged::kNotWritten;
+    }
+  }
+  for (uint64_t k = 0; k < count; ++k) {
+    if (inputs[k].peek() != std::char_traits<char>::eof()) {
+      error = paths[k] + " holds rows after the last run of its shard";
+      return Merged::kBadShard;
+    }
+  }
+  return series.Commit(error) ? Merged::kDone : Merged::kNotWritten;
+}
+
 }  // namespace
 
 int MergeShards(const MergeSettings& s, const SweepHooks& hooks, std::ostream& out, std::ostream& err) {
@@ -123,8 +164,7 @@ int MergeShards(const MergeSettings& s, const SweepHooks& hooks, std::ostream& o
     count = *counts.begin();
   }
 
-  // Every shard is read and checked before anything is written.
-  std::vector<Shard> shards;
+  // Every shard's runs are read and checked before anything is written.
   std::vector<std::vector<std::string>> rows(count);
   for (uint64_t k = 0; k < count; ++k) {
     Shard shard;
@@ -139,49 +179,20 @@ int MergeShards(const MergeSettings& s, const SweepHooks& hooks, std::ostream& o
       return Refuse(err, "shard " + std::to_string(k) + "/" + std::to_string(count) + " has no " +
                              InDir(s.dir, shard.FileName("series", ".csv")) + "; delete " + path + " and run it again");
     if (!ReadShardRuns(path, plan, shard, rows[k], error)) return Refuse(err, error);
-    shards.push_back(shard);
   }
 
   const uint64_t total = plan.RunCount();
   const std::string runsPath = InDir(s.dir, "runs.csv");
   const std::string seriesPath = plan.series ? InDir(s.dir, "series.csv") : "";
   if (plan.series) {
-    // Streamed: a series can be far larger than memory.
-    std::vector<std::ifstream> inputs(count);
-    std::vector<std::string> paths(count);
-    for (uint64_t k = 0; k < count; ++k) {
-      paths[k] = InDir(s.dir, shards[k].FileName("series", ".csv"));
-      inputs[k].open(paths[k], std::ios::binary);
-      std::string header;
-      if (!inputs[k] || !std::getline(inputs[k], header) || header + "\n" != kSeriesHeader)
-        return Refuse(err, paths[k] + " does not begin with the header of series.csv");
-    }
-    AtomicFile series;
-    if (!series.Open(seriesPath, error) || !series.Write(kSeriesHeader, error)) {
-      err << "virmal sweep merge: " << error << "\n";
-      return 1;
-    }
-    std::string line;
-    for (uint64_t id = 0; id < total; ++id) {
-      const uint64_t k = id % count;
-      RowHead head;
-      const std::string& row = rows[k][id / count];
-      ParseRowHead(std::string_view(row).substr(0, row.size() - 1), head);
-      for (uint64_t tick = 1; tick <= head.ticks; ++tick) {
-        if (!NextTickRow(inputs[k], paths[k], id, tick, line, error)) return Refuse(err, error);
-        if (!series.Write(line, error)) {
-          err << "virmal sweep merge: " << error << "\n";
-          return 1;
-        }
-      }
-    }
-    for (uint64_t k = 0; k < count; ++k) {
-      if (inputs[k].peek() != std::char_traits<char>::eof())
-        return Refuse(err, paths[k] + " holds rows after the last run of its shard");
-    }
-    if (!series.Commit(error)) {
-      err << "virmal sweep merge: " << error << "\n";
-      return 1;
+    switch (MergeSeries(s.dir, plan, rows, seriesPath, error)) {
+      case Merged::kDone:
+        break;
+      case Merged::kBadShard:
+        return Refuse(err, error);
+      case Merged::kNotWritten:
+        err << "virmal sweep merge: " << error << "\n";
+        return 1;
     }
   }
   AtomicFile runs;

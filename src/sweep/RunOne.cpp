@@ -1,7 +1,9 @@
 #include "sweep/RunOne.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "driver/RunTick.h"
 #include "log/FileSink.h"
@@ -70,6 +72,14 @@ RunEnd RunOne(const RunSpec& spec, const RunFiles& files, std::string* series, c
     }
     file = std::make_unique<SyncLogWriter>(std::move(sink), logTemp);
   }
+  // A run that stops or fails leaves no part of a log behind.
+  struct TempLog {
+    const std::string& path;
+    bool kept = false;
+    ~TempLog() {
+      if (!path.empty() && !kept) std::remove(path.c_str());
+    }
+  } temp{logTemp};
   auto output = std::make_unique<CountingOutput>(std::move(file));
   CountingOutput& counts = *output;
   log.UseOutput(std::move(output));
@@ -104,9 +114,12 @@ RunEnd RunOne(const RunSpec& spec, const RunFiles& files, std::string* series, c
     error = "cannot write the " + log.LastError();
     return RunEnd::kFailed;
   }
-  if (!logTemp.empty() && std::rename(logTemp.c_str(), files.log.c_str()) != 0) {
-    error = "cannot rename " + logTemp + " to " + files.log;
-    return RunEnd::kFailed;
+  if (!logTemp.empty()) {
+    if (std::rename(logTemp.c_str(), files.log.c_str()) != 0) {
+      error = "cannot rename " + logTemp + " to " + files.log + ": " + std::strerror(errno);
+      return RunEnd::kFailed;
+    }
+    temp.kept = true;
   }
   if (!files.dump.empty() && !SaveDump(files.dump, world, rng.State(), error)) {
     error = "cannot write the " + error;

@@ -253,8 +253,10 @@ TEST_F(Sweeps, ResumesAfterAStopToTheSameBytes) {
   stopper.runKept = [](uint64_t kept) {
     if (kept == 7) RequestStop(SIGINT);
   };
-  const Outcome stopped = Sweep(Plan("out", {"--series"}), stopper);
+  const Outcome stopped = Sweep(Plan("out", {"--series", "--keep-logs"}), stopper);
   EXPECT_EQ(stopped.status, 128 + SIGINT);
+  for (const auto& entry : fs::directory_iterator(Path("out/logs")))
+    EXPECT_EQ(entry.path().extension(), ".log") << "a stopped run leaves no part of its log";
   // The runs that ended while the stop was asked for are kept too.
   EXPECT_NE(stopped.err.find(" of 18 runs finished"), std::string::npos) << stopped.err;
   const uint64_t kept = std::stoull(stopped.err.substr(stopped.err.find("stopped with ") + 13));
@@ -266,7 +268,7 @@ TEST_F(Sweeps, ResumesAfterAStopToTheSameBytes) {
 
   // Killed in the middle of writing the next record.
   std::ofstream(Path("out/finished.journal"), std::ios::app) << "run 8 120 4000 99\n8,7,13,3";
-  std::vector<std::string> args = Plan("out", {"--series"});
+  std::vector<std::string> args = Plan("out", {"--series", "--keep-logs"});
   std::erase(args, "--quiet");
   const Outcome resumed = Sweep(args);
   ASSERT_EQ(resumed.status, 0) << resumed.err;
