@@ -177,6 +177,14 @@ bool Journal::Read(uint64_t id, std::string& row, std::string& series, std::stri
   return true;
 }
 
+std::vector<uint64_t> Journal::Ids() const {
+  std::vector<uint64_t> ids;
+  ids.reserve(index_.size());
+  for (const auto& [id, entry] : index_) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
 void Journal::Remove() {
   if (fd_ < 0) return;
   ::unlink(path_.c_str());

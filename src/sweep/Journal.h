@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "sweep/Plan.h"
 #include "sweep/Shard.h"
@@ -25,6 +26,8 @@ class Journal {
   bool Open(const std::string& path, const Plan& plan, const Shard& shard, bool& busy, std::string& error);
   bool Has(uint64_t id) const { return index_.count(id) != 0; }
   std::size_t Count() const { return index_.size(); }
+  // The runs it holds, in run_id order.
+  std::vector<uint64_t> Ids() const;
   // `row` is the run's line of runs.csv, `series` its lines of series.csv.
   bool Append(uint64_t id, const std::string& row, const std::string& series, std::string& error);
   bool Read(uint64_t id, std::string& row, std::string& series, std::string& error) const;

@@ -22,14 +22,29 @@ struct Shared {
   int working = 0;    // threads still running
 };
 
-void Work(const JobsSetup& setup, std::atomic<std::size_t>& next, Shared& shared) {
+// The k-th run to run: the k-th of the shard's runs not yet finished.
+uint64_t NthRun(const JobsSetup& setup, uint64_t k) {
+  // Every finished run at or before the answer moves it one further on.
+  uint64_t position = k;
+  std::size_t skipped = 0;
+  for (;;) {
+    const uint64_t id = setup.shard.index + position * setup.shard.count;
+    const auto upTo = static_cast<std::size_t>(
+        std::upper_bound(setup.done.begin(), setup.done.end(), id) - setup.done.begin());
+    if (upTo == skipped) return id;
+    position += upTo - skipped;
+    skipped = upTo;
+  }
+}
+
+void Work(const JobsSetup& setup, std::atomic<uint64_t>& next, Shared& shared) {
   RunScratch scratch;
   std::string series;
   for (;;) {
     if (StopFlag().load()) break;
-    const std::size_t k = next.fetch_add(1);
-    if (k >= setup.ids.size()) break;
-    const RunSpec spec = RunAt(*setup.plan, setup.ids[k]);
+    const uint64_t k = next.fetch_add(1);
+    if (k >= setup.Count()) break;
+    const RunSpec spec = RunAt(*setup.plan, NthRun(setup, k));
     RunRow row;
     std::string error;
     series.clear();
@@ -63,9 +78,8 @@ void Work(const JobsSetup& setup, std::atomic<std::size_t>& next, Shared& shared
 
 RunEnd RunJobs(const JobsSetup& setup, std::string& error) {
   Shared shared;
-  std::atomic<std::size_t> next{0};
-  const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(setup.jobs, 1)),
-                                                             setup.ids.size()));
+  std::atomic<uint64_t> next{0};
+  const int threads = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(std::max(setup.jobs, 1)), setup.Count()));
   std::vector<std::thread> team;
   shared.working = threads;
   std::string failure;
@@ -77,7 +91,7 @@ RunEnd RunJobs(const JobsSetup& setup, std::string& error) {
     shared.working -= threads - static_cast<int>(team.size());  // those never started
     RequestStop(0);
   }
-  std::size_t handed = 0;
+  uint64_t handed = 0;
   auto lastProgress = std::chrono::steady_clock::now();
   std::unique_lock<std::mutex> lock(shared.mutex);
   for (;;) {
@@ -112,7 +126,7 @@ RunEnd RunJobs(const JobsSetup& setup, std::string& error) {
     return RunEnd::kFailed;
   }
   // A signal after the last run has ended stops nothing.
-  return handed == setup.ids.size() ? RunEnd::kDone : RunEnd::kStopped;
+  return handed == setup.Count() ? RunEnd::kDone : RunEnd::kStopped;
 }
 
 }  // namespace virmal::sweep

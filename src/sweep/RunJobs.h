@@ -8,6 +8,7 @@
 
 #include "sweep/Plan.h"
 #include "sweep/RunOne.h"
+#include "sweep/Shard.h"
 
 namespace virmal::sweep {
 
@@ -19,7 +20,12 @@ struct FinishedRun {
 
 struct JobsSetup {
   const Plan* plan = nullptr;
-  std::vector<uint64_t> ids;  // the runs to run, in the order to start them
+  // The runs to run: the shard's, in run_id order, but those already
+  // finished (sorted). Worked out as they are taken, as a plan may hold
+  // more runs than memory would list.
+  Shard shard;
+  std::vector<uint64_t> done;
+  uint64_t Count() const { return shard.RunCount(*plan) - done.size(); }
   int jobs = 1;
   // The files a run keeps, or none.
   std::function<RunFiles(const RunSpec&)> files;

@@ -58,9 +58,8 @@ int RunPlan(const SweepSettings& s, const SweepHooks& hooks, std::ostream& out, 
 
   JobsSetup setup;
   setup.plan = &s.plan;
-  for (uint64_t id = s.shard.index; id < s.plan.RunCount(); id += s.shard.count) {
-    if (!journal.Has(id)) setup.ids.push_back(id);
-  }
+  setup.shard = s.shard;
+  setup.done = journal.Ids();
   setup.jobs = s.jobs;
   const std::string logs = InDir(s.dir, "logs");
   const std::string dumps = InDir(s.dir, "dumps");
@@ -86,7 +85,7 @@ int RunPlan(const SweepSettings& s, const SweepHooks& hooks, std::ostream& out, 
   setup.progress = [&] { progress.Show(); };
 
   InstallStopHandlers();
-  const RunEnd end = setup.ids.empty() ? RunEnd::kDone : RunJobs(setup, error);
+  const RunEnd end = setup.Count() == 0 ? RunEnd::kDone : RunJobs(setup, error);
   progress.End();
   if (end == RunEnd::kFailed) return Fail(err, error);
   if (end == RunEnd::kStopped) {

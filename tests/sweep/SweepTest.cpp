@@ -280,6 +280,31 @@ TEST_F(Sweeps, ResumesAfterAStopToTheSameBytes) {
   EXPECT_FALSE(fs::exists(Path("out/finished.journal"))) << "removed once the results are written";
 }
 
+TEST_F(Sweeps, AStoppedShardResumesToTheSameFile) {
+  ASSERT_EQ(Sweep(Plan("whole", {"--shard", "1/3"})).status, 0);
+  SweepHooks stopper;
+  stopper.runKept = [](uint64_t kept) {
+    if (kept == 2) RequestStop(SIGTERM);
+  };
+  EXPECT_EQ(Sweep(Plan("out", {"--shard", "1/3"}), stopper).status, 128 + SIGTERM);
+  ASSERT_TRUE(fs::exists(Path("out/finished-1-of-3.journal")));
+  ASSERT_EQ(Sweep(Plan("out", {"--shard", "1/3"})).status, 0);
+  EXPECT_EQ(Slurp(Path("out/runs-1-of-3.csv")), Slurp(Path("whole/runs-1-of-3.csv")));
+}
+
+// Four billion runs are never listed: the sweep takes them one after another.
+TEST_F(Sweeps, AHugePlanStartsAtOnce) {
+  SweepHooks stopper;
+  stopper.runKept = [](uint64_t kept) {
+    if (kept == 20) RequestStop(SIGINT);
+  };
+  const Outcome run = Sweep({"--maps", "1x1", "--seeds", "0-4294967295", "--ticks", "1", "--out", Path("huge"),
+                             "--jobs", "1", "--quiet"},
+                            stopper);
+  EXPECT_EQ(run.status, 128 + SIGINT) << run.err;
+  EXPECT_NE(run.err.find(" of 4294967296 runs finished"), std::string::npos) << run.err;
+}
+
 TEST_F(Sweeps, SeriesAddsUpToTheRuns) {
   ASSERT_EQ(Sweep(Plan("out", {"--series"})).status, 0);
   const auto runs = ReadCsv(Path("out/runs.csv"));
