@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +21,9 @@ struct Shared {
   std::deque<FinishedRun> done;
   std::string error;  // the first failure of a run
   int working = 0;    // threads still running
+  // With one job the runs go on the calling thread, which then hands each
+  // run over as it ends.
+  std::function<void()> afterRun;
 };
 
 // The k-th run to run: the k-th of the shard's runs not yet finished.
@@ -56,8 +60,8 @@ void Work(const JobsSetup& setup, std::atomic<uint64_t>& next, Shared& shared) {
       error = std::string("run ") + std::to_string(spec.id) + ": " + e.what();
     }
     if (end == RunEnd::kStopped) break;
-    std::lock_guard<std::mutex> lock(shared.mutex);
     if (end == RunEnd::kFailed) {
+      std::lock_guard<std::mutex> lock(shared.mutex);
       if (shared.error.empty()) shared.error = error;
       RequestStop(0);
       break;
@@ -66,8 +70,12 @@ void Work(const JobsSetup& setup, std::atomic<uint64_t>& next, Shared& shared) {
     finished.id = spec.id;
     AppendRunRow(row, finished.row);
     finished.series.swap(series);
-    shared.done.push_back(std::move(finished));
-    shared.changed.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(shared.mutex);
+      shared.done.push_back(std::move(finished));
+      shared.changed.notify_all();
+    }
+    if (shared.afterRun) shared.afterRun();
   }
   std::lock_guard<std::mutex> lock(shared.mutex);
   --shared.working;
@@ -80,27 +88,18 @@ RunEnd RunJobs(const JobsSetup& setup, std::string& error) {
   Shared shared;
   std::atomic<uint64_t> next{0};
   const int threads = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(std::max(setup.jobs, 1)), setup.Count()));
-  std::vector<std::thread> team;
-  shared.working = threads;
   std::string failure;
-  try {
-    for (int t = 0; t < threads; ++t) team.emplace_back([&] { Work(setup, next, shared); });
-  } catch (const std::exception& e) {
-    failure = std::string("cannot start the sweep's threads: ") + e.what();
-    std::lock_guard<std::mutex> guard(shared.mutex);
-    shared.working -= threads - static_cast<int>(team.size());  // those never started
-    RequestStop(0);
-  }
   uint64_t handed = 0;
   auto lastProgress = std::chrono::steady_clock::now();
-  std::unique_lock<std::mutex> lock(shared.mutex);
-  for (;;) {
-    shared.changed.wait_for(lock, std::chrono::milliseconds(100),
-                            [&] { return !shared.done.empty() || shared.working == 0; });
+  // Hands the finished runs over, on the calling thread; true once every thread is done.
+  auto handOver = [&] {
     std::deque<FinishedRun> batch;
-    batch.swap(shared.done);
-    const bool over = shared.working == 0;
-    lock.unlock();
+    bool over = false;
+    {
+      std::lock_guard<std::mutex> lock(shared.mutex);
+      batch.swap(shared.done);
+      over = shared.working == 0;
+    }
     for (FinishedRun& run : batch) {
       ++handed;
       // After a failure the finished runs are still kept, for the resume.
@@ -114,11 +113,35 @@ RunEnd RunJobs(const JobsSetup& setup, std::string& error) {
       lastProgress = std::chrono::steady_clock::now();
       setup.progress();
     }
-    lock.lock();
-    if (over && shared.done.empty()) break;
+    return over && batch.empty();
+  };
+
+  shared.working = threads;
+  if (threads <= 1) {
+    shared.afterRun = handOver;
+    Work(setup, next, shared);
+    while (!handOver()) {
+    }
+  } else {
+    std::vector<std::thread> team;
+    try {
+      for (int t = 0; t < threads; ++t) team.emplace_back([&] { Work(setup, next, shared); });
+    } catch (const std::exception& e) {
+      failure = std::string("cannot start the sweep's threads: ") + e.what();
+      std::lock_guard<std::mutex> guard(shared.mutex);
+      shared.working -= threads - static_cast<int>(team.size());  // those never started
+      RequestStop(0);
+    }
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(shared.mutex);
+        shared.changed.wait_for(lock, std::chrono::milliseconds(100),
+                                [&] { return !shared.done.empty() || shared.working == 0; });
+      }
+      if (handOver()) break;
+    }
+    for (std::thread& t : team) t.join();
   }
-  lock.unlock();
-  for (std::thread& t : team) t.join();
   if (setup.progress) setup.progress();
   if (failure.empty()) failure = shared.error;
   if (!failure.empty()) {

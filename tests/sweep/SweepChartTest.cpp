@@ -25,8 +25,8 @@ class SweepChart : public testing::SweepDirTest {
 };
 
 TEST_F(SweepChart, ChartOfAMergeIsTheChartOfOneMachine) {
-  const std::string plan = "--maps 7x13,20x30 --seeds 1-30 --ticks 500 --series --quiet";
-  const testing::Outcome whole = Program("sweep " + plan + " --out whole --jobs 1");
+  const std::string plan = "--maps 7x13,20x30 --seeds 1-30 --ticks 500 --series --quiet --jobs 1";
+  const testing::Outcome whole = Program("sweep " + plan + " --out whole");
   ASSERT_EQ(whole.status, 0) << whole.err;
   const std::string png = Slurp(Path("whole/summary.png"));
   ASSERT_GT(png.size(), 1000u);
@@ -49,13 +49,13 @@ TEST_F(SweepChart, ChartOfAMergeIsTheChartOfOneMachine) {
 TEST_F(SweepChart, WithoutTheModuleTheTablesStayAndTheFailureIsNamed) {
   fs::create_directories(Path("lone"));
   fs::copy_file(VIRMAL_BINARY, Path("lone/virmal"));
-  const std::string command = "cd '" + dir_.string() + "' && lone/virmal sweep --maps 3x3 --seeds 1-4 --out out";
+  const std::string command = "cd '" + dir_.string() + "' && lone/virmal sweep --maps 3x3 --seeds 1-4 --jobs 1 --out out";
   const int status = std::system((command + " > out.txt 2> err.txt").c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(Slurp(Path("err.txt")).find("needs the Qt module"), std::string::npos) << Slurp(Path("err.txt"));
   EXPECT_TRUE(fs::exists(Path("out/runs.csv")));
   EXPECT_FALSE(fs::exists(Path("out/summary.png")));
-  EXPECT_EQ(std::system(("cd '" + dir_.string() + "' && lone/virmal sweep --maps 3x3 --seeds 1-4 --out out2 --no-chart --quiet").c_str()), 0);
+  EXPECT_EQ(std::system(("cd '" + dir_.string() + "' && lone/virmal sweep --maps 3x3 --seeds 1-4 --jobs 1 --out out2 --no-chart --quiet").c_str()), 0);
 }
 
 }  // namespace
