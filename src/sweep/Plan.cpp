@@ -8,23 +8,23 @@ uint64_t Plan::SeedCount() const {
   return count;
 }
 
-RunSpec RunAt(const Plan& plan, uint64_t id) {
+PlannedRun RunAt(const Plan& plan, uint64_t id) {
   const uint64_t perMap = plan.SeedCount();
   const MapSize& map = plan.maps[id / perMap];
   uint64_t k = id % perMap;
-  RunSpec spec;
-  spec.id = id;
-  spec.rows = map.rows;
-  spec.cols = map.cols;
-  spec.tickCap = plan.tickCap;
+  PlannedRun planned;
+  planned.id = id;
+  planned.rows = map.rows;
+  planned.cols = map.cols;
+  planned.tickCap = plan.tickCap;
   for (const SeedRange& range : plan.seeds) {
     if (k < range.Count()) {
-      spec.seed = static_cast<uint32_t>(range.first + k);
+      planned.seed = static_cast<uint32_t>(range.first + k);
       break;
     }
     k -= range.Count();
   }
-  return spec;
+  return planned;
 }
 
 std::string MapsText(const Plan& plan) {

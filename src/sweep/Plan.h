@@ -36,17 +36,17 @@ struct Plan {
 };
 
 // One run of the plan.
-struct RunSpec {
+struct PlannedRun {
   uint64_t id = 0;
   int32_t rows = 0;
   int32_t cols = 0;
   uint32_t seed = 0;
   uint64_t tickCap = 0;
-  friend bool operator==(const RunSpec&, const RunSpec&) = default;
+  friend bool operator==(const PlannedRun&, const PlannedRun&) = default;
 };
 
 // The run numbered `id` (below RunCount()).
-RunSpec RunAt(const Plan& plan, uint64_t id);
+PlannedRun RunAt(const Plan& plan, uint64_t id);
 
 // "20x30,50x50": every side 1 to 200, no size twice. False names the
 // problem in `error`.

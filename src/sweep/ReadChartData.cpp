@@ -71,12 +71,12 @@ bool ReadChartData(const std::string& runsCsv, const std::string& seriesCsv, Cha
     if (eol == std::string::npos) eol = text.size();
     const std::string_view line(text.data() + start, eol - start);
     RowHead head;
-    if (!ParseRowHead(line, head) || !SplitCsvLine(line, fields) || head.spec.id != runs.size()) {
+    if (!ParseRowHead(line, head) || !SplitCsvLine(line, fields) || head.planned.id != runs.size()) {
       error = runsCsv + " line " + std::to_string(runs.size() + 2) + " is not the row of run " +
               std::to_string(runs.size());
       return false;
     }
-    const MapSize map{head.spec.rows, head.spec.cols};
+    const MapSize map{head.planned.rows, head.planned.cols};
     auto it = std::find_if(data.outcomes.begin(), data.outcomes.end(), [&](const MapOutcome& o) { return o.map == map; });
     if (it == data.outcomes.end()) {
       MapOutcome fresh;
@@ -88,7 +88,7 @@ bool ReadChartData(const std::string& runsCsv, const std::string& seriesCsv, Cha
     ++outcome.runs;
     outcome.atCap += fields[6] != "1";
     outcome.ticks.push_back(static_cast<int64_t>(head.ticks));
-    data.tickCap = std::max(data.tickCap, head.spec.tickCap);
+    data.tickCap = std::max(data.tickCap, head.planned.tickCap);
     RunSeen seen;
     seen.map = static_cast<std::size_t>(it - data.outcomes.begin());
     seen.ticks = head.ticks;

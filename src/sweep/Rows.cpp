@@ -38,13 +38,13 @@ bool Number(std::string_view text, T& value) {
 bool ParseRowHead(std::string_view line, RowHead& head) {
   std::vector<std::string> fields;
   if (!SplitCsvLine(line, fields) || fields.size() != 22) return false;
-  return Number(fields[0], head.spec.id) && Number(fields[1], head.spec.rows) && Number(fields[2], head.spec.cols) &&
-         Number(fields[3], head.spec.seed) && Number(fields[4], head.spec.tickCap) && Number(fields[5], head.ticks);
+  return Number(fields[0], head.planned.id) && Number(fields[1], head.planned.rows) && Number(fields[2], head.planned.cols) &&
+         Number(fields[3], head.planned.seed) && Number(fields[4], head.planned.tickCap) && Number(fields[5], head.ticks);
 }
 
-bool RowFitsRun(std::string_view row, const RunSpec& spec) {
+bool RowFitsRun(std::string_view row, const PlannedRun& planned) {
   RowHead head;
-  return !row.empty() && row.back() == '\n' && ParseRowHead(row.substr(0, row.size() - 1), head) && head.spec == spec;
+  return !row.empty() && row.back() == '\n' && ParseRowHead(row.substr(0, row.size() - 1), head) && head.planned == planned;
 }
 
 const std::string_view kRunsHeader =
@@ -68,11 +68,11 @@ std::string NameHex(const StateName& name) {
 
 void AppendRunRow(const RunRow& row, std::string& out) {
   const LogCounts& c = row.counts;
-  Field(out, row.spec.id);
-  Field(out, static_cast<uint64_t>(row.spec.rows));
-  Field(out, static_cast<uint64_t>(row.spec.cols));
-  Field(out, row.spec.seed);
-  Field(out, row.spec.tickCap);
+  Field(out, row.planned.id);
+  Field(out, static_cast<uint64_t>(row.planned.rows));
+  Field(out, static_cast<uint64_t>(row.planned.cols));
+  Field(out, row.planned.seed);
+  Field(out, row.planned.tickCap);
   Field(out, row.ticks);
   Field(out, row.over ? 1 : 0);
   out += std::to_string(row.states) + ',' + std::to_string(row.leaderSize) + ',';

@@ -12,7 +12,7 @@
 namespace virmal::sweep {
 
 struct RunRow {
-  RunSpec spec;
+  PlannedRun planned;
   uint64_t ticks = 0;
   bool over = false;     // one state owns the map
   int64_t states = 0;    // cities with a size, as the summary line counts them
@@ -44,12 +44,12 @@ bool SplitCsvLine(std::string_view line, std::vector<std::string>& fields);
 // The fields of a runs.csv line (without its '\n') that place it in the plan,
 // and its ticks; false when they are not there or not numbers.
 struct RowHead {
-  RunSpec spec;
+  PlannedRun planned;
   uint64_t ticks = 0;
 };
 bool ParseRowHead(std::string_view line, RowHead& head);
-// The line is a row of the plan's run `spec`, '\n' included.
-bool RowFitsRun(std::string_view row, const RunSpec& spec);
+// The line is a row of the plan's run `planned`, '\n' included.
+bool RowFitsRun(std::string_view row, const PlannedRun& planned);
 
 // The lowercase hex of a name's bytes, as dumps write it.
 std::string NameHex(const StateName& name);

@@ -48,16 +48,16 @@ void Work(const JobsSetup& setup, std::atomic<uint64_t>& next, Shared& shared) {
     if (StopFlag().load()) break;
     const uint64_t k = next.fetch_add(1);
     if (k >= setup.Count()) break;
-    const RunSpec spec = RunAt(*setup.plan, NthRun(setup, k));
+    const PlannedRun planned = RunAt(*setup.plan, NthRun(setup, k));
     RunRow row;
     std::string error;
     series.clear();
     RunEnd end = RunEnd::kFailed;
     try {
-      end = RunOne(spec, setup.files ? setup.files(spec) : RunFiles{}, setup.plan->series ? &series : nullptr,
+      end = RunOne(planned, setup.files ? setup.files(planned) : RunFiles{}, setup.plan->series ? &series : nullptr,
                    StopFlag(), scratch, row, error);
     } catch (const std::exception& e) {
-      error = std::string("run ") + std::to_string(spec.id) + ": " + e.what();
+      error = std::string("run ") + std::to_string(planned.id) + ": " + e.what();
     }
     if (end == RunEnd::kStopped) break;
     if (end == RunEnd::kFailed) {
@@ -67,7 +67,7 @@ void Work(const JobsSetup& setup, std::atomic<uint64_t>& next, Shared& shared) {
       break;
     }
     FinishedRun finished;
-    finished.id = spec.id;
+    finished.id = planned.id;
     AppendRunRow(row, finished.row);
     finished.series.swap(series);
     {

@@ -28,7 +28,7 @@ struct JobsSetup {
   uint64_t Count() const { return shard.RunCount(*plan) - done.size(); }
   int jobs = 1;
   // The files a run keeps, or none.
-  std::function<RunFiles(const RunSpec&)> files;
+  std::function<RunFiles(const PlannedRun&)> files;
   // On the calling thread, as each run ends (in the order they end); false
   // stops the sweep, with `error` set.
   std::function<bool(FinishedRun&, std::string& error)> finished;

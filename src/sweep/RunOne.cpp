@@ -52,12 +52,12 @@ World& RunScratch::Fresh(int32_t rows, int32_t cols) {
   return world;
 }
 
-RunEnd RunOne(const RunSpec& spec, const RunFiles& files, std::string* series, const std::atomic<bool>& stop,
+RunEnd RunOne(const PlannedRun& planned, const RunFiles& files, std::string* series, const std::atomic<bool>& stop,
               RunScratch& scratch, RunRow& row, std::string& error) {
-  World& world = scratch.Fresh(spec.rows, spec.cols);
-  Rng rng(spec.seed);
+  World& world = scratch.Fresh(planned.rows, planned.cols);
+  Rng rng(planned.seed);
   row = RunRow{};
-  row.spec = spec;
+  row.planned = planned;
 
   // Logs off, the records are only counted; a kept log is written on this
   // thread too, as a sweep runs one run per core.
@@ -86,7 +86,7 @@ RunEnd RunOne(const RunSpec& spec, const RunFiles& files, std::string* series, c
   GenerateWorld(world, rng);
 
   TickResult result;
-  while (row.ticks < spec.tickCap) {
+  while (row.ticks < planned.tickCap) {
     if (stop.load(std::memory_order_relaxed)) return RunEnd::kStopped;
     result = RunTick(world, rng, log, nullptr, nullptr);
     ++row.ticks;
@@ -103,7 +103,7 @@ RunEnd RunOne(const RunSpec& spec, const RunFiles& files, std::string* series, c
       t.leaderSize = result.LeaderSize;
       t.leader = world.BiggestName;
       t.counts = tick;
-      AppendTickRow(spec.id, t, *series);
+      AppendTickRow(planned.id, t, *series);
     }
     if (result.GameOver) {
       row.over = true;

@@ -31,10 +31,10 @@ class RunScratch {
   int32_t usedRows_ = kGridSide - 2;
 };
 
-// Runs `spec` to its end or cap. With `series`, appends the run's rows of
+// Runs `planned` to its end or cap. With `series`, appends the run's rows of
 // series.csv to it. Stops between ticks once `stop` is set (kStopped); a
 // file that cannot be written gives kFailed and `error`.
-RunEnd RunOne(const RunSpec& spec, const RunFiles& files, std::string* series, const std::atomic<bool>& stop,
+RunEnd RunOne(const PlannedRun& planned, const RunFiles& files, std::string* series, const std::atomic<bool>& stop,
               RunScratch& scratch, RunRow& row, std::string& error);
 
 }  // namespace virmal::sweep

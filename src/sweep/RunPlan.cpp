@@ -68,9 +68,9 @@ int RunPlan(const SweepSettings& s, const SweepHooks& hooks, std::ostream& out, 
       (s.keepDumps && !std::filesystem::create_directories(dumps, ec) && ec))
     return Fail(err, "cannot make " + (s.keepLogs && !std::filesystem::is_directory(logs) ? logs : dumps) + ": " +
                          ec.message());
-  setup.files = [&](const RunSpec& spec) {
+  setup.files = [&](const PlannedRun& planned) {
     RunFiles files;
-    const std::string name = "run-" + std::to_string(spec.id);
+    const std::string name = "run-" + std::to_string(planned.id);
     if (s.keepLogs) files.log = InDir(logs, name + ".log");
     if (s.keepDumps) files.dump = InDir(dumps, name + ".dump");
     return files;

@@ -48,7 +48,7 @@ class ChartFiles : public ::testing::Test {
 TEST_F(ChartFiles, OutcomesPerMapAndStatesAcrossSeeds) {
   auto row = [](uint64_t id, int rows, int cols, uint64_t ticks, int over, int states) {
     RunRow r;
-    r.spec = {id, rows, cols, static_cast<uint32_t>(id), 3};
+    r.planned = {id, rows, cols, static_cast<uint32_t>(id), 3};
     r.ticks = ticks;
     r.over = over;
     r.states = states;

@@ -29,7 +29,7 @@ class JournalFile : public ::testing::Test {
 
   std::string Row(uint64_t id) const {
     RunRow row;
-    row.spec = RunAt(plan_, id);
+    row.planned = RunAt(plan_, id);
     row.ticks = 10 + id;
     std::string line;
     AppendRunRow(row, line);

@@ -89,10 +89,10 @@ Plan TwoMaps() {
 TEST(Plan, RunsGoMapByMapThenSeedBySeed) {
   const Plan plan = TwoMaps();
   ASSERT_EQ(plan.RunCount(), 8u);
-  const RunSpec expected[] = {{0, 7, 13, 5, 2000},  {1, 7, 13, 6, 2000},  {2, 7, 13, 7, 2000},
+  const PlannedRun expected[] = {{0, 7, 13, 5, 2000},  {1, 7, 13, 6, 2000},  {2, 7, 13, 7, 2000},
                               {3, 7, 13, 100, 2000}, {4, 20, 30, 5, 2000}, {5, 20, 30, 6, 2000},
                               {6, 20, 30, 7, 2000},  {7, 20, 30, 100, 2000}};
-  for (const RunSpec& spec : expected) EXPECT_EQ(RunAt(plan, spec.id), spec) << spec.id;
+  for (const PlannedRun& planned : expected) EXPECT_EQ(RunAt(plan, planned.id), planned) << planned.id;
 }
 
 TEST(Plan, CheckNeedsAMapASeedAndATick) {

@@ -8,7 +8,7 @@ namespace {
 
 RunRow SampleRow() {
   RunRow row;
-  row.spec = {9, 7, 13, 10, 2000};
+  row.planned = {9, 7, 13, 10, 2000};
   row.ticks = 22;
   row.over = true;
   row.states = 1;
