@@ -49,35 +49,40 @@ int UsableCores() {
 }
 
 int RunSweep(int argc, char** argv, const SweepHooks& hooks, std::ostream& out, std::ostream& err) {
-  CLI::App app("Runs every map of a plan with every seed and writes one row per run to DIR/runs.csv, "
-               "a row per run and tick to DIR/series.csv with --series, and a chart to DIR/summary.png. "
-               "Rerun the same command to resume an interrupted sweep.",
+  CLI::App app("Runs every map of a plan with every seed, each to its end or the tick cap, and writes\n"
+               "one row per run to DIR/runs.csv, a row per run and tick to DIR/series.csv (--series)\n"
+               "and a chart to DIR/summary.png. The same command again resumes a stopped sweep.\n",
                "virmal sweep");
+  app.footer("\nFor example: virmal sweep --maps 20x30,50x50 --seeds 1-1000 --series --out results\n"
+             "Exit status: 0 done; 1 a file could not be written; 2 a bad plan or argument (nothing is\n"
+             "touched); 128 + the signal after SIGINT or SIGTERM (the finished runs are kept).");
   std::string maps, seeds, planFile, dir, shardText;
   std::optional<uint64_t> ticks, shards;
   int jobs = UsableCores();
   bool series = false, keepLogs = false, keepDumps = false, quiet = false, noChart = false;
-  app.add_option("--maps", maps, "map sizes, ROWSxCOLS, comma-separated (each side 1 to 200)");
-  app.add_option("--seeds", seeds, "seeds and ranges FIRST-LAST, comma-separated (0 to 4294967295)");
-  app.add_option("--ticks", ticks, "each run ends when one state owns the map or after this many ticks (default 100000)");
-  app.add_option("--plan", planFile, "the plan from a TOML file (keys maps, seeds, ticks, series)");
-  app.add_option("--out", dir, "the directory of the results");
+  app.add_option("--maps", maps, "map sizes, ROWSxCOLS, comma-separated (each side 1 to 200)")->type_name("LIST");
+  app.add_option("--seeds", seeds, "seeds and ranges FIRST-LAST, comma-separated (0 to 4294967295)")->type_name("LIST");
+  app.add_option("--ticks", ticks, "the tick cap of every run (default 100000); a run ends sooner when one state owns the map")->type_name("T");
+  app.add_option("--plan", planFile, "the plan from a TOML file (keys maps, seeds, ticks, series)")->type_name("FILE");
+  app.add_option("--out", dir, "the directory of the results")->type_name("DIR");
   app.add_flag("--series", series, "also DIR/series.csv: one row per run and tick");
   app.add_flag("--keep-logs", keepLogs, "write each run's event log to DIR/logs/run-ID.log");
   app.add_flag("--keep-dumps", keepDumps, "write each run's final world to DIR/dumps/run-ID.dump");
-  app.add_option("--jobs", jobs, "runs at once, one per thread (default: one per core)");
-  app.add_option("--shard", shardText, "run only the runs with run_id % N == K and write DIR/runs-K-of-N.csv");
-  app.add_option("--shards", shards, "N for --shard, with K from SLURM_ARRAY_TASK_ID or JOB_COMPLETION_INDEX");
+  app.add_option("--jobs", jobs, "runs at once, one per thread (default: one per core)")->type_name("J");
+  app.add_option("--shard", shardText, "run only the runs with run_id % N == K and write DIR/runs-K-of-N.csv")->type_name("K/N");
+  app.add_option("--shards", shards, "N for --shard, with K from SLURM_ARRAY_TASK_ID or JOB_COMPLETION_INDEX")->type_name("N");
   app.add_flag("--no-chart", noChart, "do not draw DIR/summary.png");
   app.add_flag("--quiet", quiet, "no progress on the terminal and no summary line");
 
-  CLI::App* merge = app.add_subcommand("merge", "checks that every shard of DIR's plan is there and writes "
-                                                "DIR/runs.csv, DIR/series.csv and DIR/summary.png from them");
+  CLI::App* merge = app.add_subcommand("merge", "checks that every shard of DIR's plan is there, every run once, and\n"
+                                                "writes DIR/runs.csv, DIR/series.csv and DIR/summary.png from them");
   std::string mergeDir;
   std::optional<uint64_t> mergeShards;
   bool mergeQuiet = false, mergeNoChart = false;
-  merge->add_option("DIR", mergeDir, "the sweep's directory")->required();
-  merge->add_option("--shards", mergeShards, "the number of shards (default: found from the shards' files)");
+  merge->footer("\nExit status: 0 written; 1 a file could not be written; 2 a shard missing or damaged, or\n"
+                "no sweep in DIR (nothing is written).");
+  merge->add_option("DIR", mergeDir, "the sweep's directory")->required()->type_name("");
+  merge->add_option("--shards", mergeShards, "the number of shards (default: found from the shards' files)")->type_name("N");
   merge->add_flag("--no-chart", mergeNoChart, "do not draw DIR/summary.png");
   merge->add_flag("--quiet", mergeQuiet, "no summary line");
 
