@@ -62,7 +62,7 @@ int RunSweep(int argc, char** argv, const SweepHooks& hooks, std::ostream& out, 
   bool series = false, keepLogs = false, keepDumps = false, quiet = false, noChart = false;
   app.add_option("--maps", maps, "map sizes, ROWSxCOLS, comma-separated (each side 1 to 200)")->type_name("LIST");
   app.add_option("--seeds", seeds, "seeds and ranges FIRST-LAST, comma-separated (0 to 4294967295)")->type_name("LIST");
-  app.add_option("--ticks", ticks, "the tick cap (default 100000); a run ends sooner when one state owns the map")->type_name("T");
+  app.add_option("--ticks", ticks, "the tick cap of a run, default 100000 (it ends sooner once it is over)")->type_name("T");
   app.add_option("--plan", planFile, "the plan from a TOML file (keys maps, seeds, ticks, series)")->type_name("FILE");
   app.add_option("--out", dir, "the directory of the results")->type_name("DIR");
   app.add_flag("--series", series, "also DIR/series.csv: one row per run and tick");
