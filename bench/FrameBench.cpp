@@ -94,6 +94,7 @@ void BM_WorstFrame(benchmark::State& state) {
   // The first tick up to the drawing pass.
   RunEconomy(*start, rng);
   ResolveCampaigns(*start, rng, scratch.Log());
+  ClearSizes(*start, 1, start->N);
   ResolveAllegiances(*start);
   CheckRevolts(*start, rng, scratch.Log());
   scratch.Reopen();

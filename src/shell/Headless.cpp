@@ -101,13 +101,13 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   if (!options.load) GenerateWorld(*world, rng);
 
   MapCanvas* canvas = picture ? &picture->Canvas() : nullptr;
-  TickTeam team(options.threads ? *options.threads : Workers::DefaultCount());
+  const std::unique_ptr<TickTeam> team = TeamFor(*world, options.threads ? *options.threads : Workers::DefaultCount());
   const bool progress = !options.quiet && isatty(STDERR_FILENO);
   auto lastReport = std::chrono::steady_clock::now();
   int status = 0;
   while (!options.ticks || summary.ticks < *options.ticks) {
     if (StopRequested()) break;
-    const TickResult result = RunTick(*world, rng, log, canvas, &team);
+    const TickResult result = RunTick(*world, rng, log, canvas, team.get());
     ++summary.ticks;
     if (!result.LogWritten) {
       // The failed bytes are an earlier tick's, written while this one ran.

@@ -70,7 +70,9 @@ inline Lines Kills(const std::string& attacker, int64_t defendersLost, const std
 
 inline std::string At(int32_t r, int32_t c) { return Num(r) + " " + Num(c); }
 
-// What the combat pass leaves behind on every cell of the map.
+// What the combat pass leaves behind on every cell of a world from MakeWorld:
+// every campaign closed, and every Size as it was (1), for the tick driver to
+// clear: the shared tick clears them while the campaigns are fought.
 inline void ExpectPassCleared(const World& world) {
   for (int32_t r = 1; r <= world.N; ++r) {
     for (int32_t c = 1; c <= world.M; ++c) {
@@ -79,7 +81,7 @@ inline void ExpectPassCleared(const World& world) {
       EXPECT_EQ(p.TargetRow, 0) << r << "," << c;
       EXPECT_EQ(p.TargetCol, 0) << r << "," << c;
       EXPECT_EQ(p.Troops, 0) << r << "," << c;
-      EXPECT_EQ(world.Gos[r][c].Size, 0) << r << "," << c;
+      EXPECT_EQ(world.Gos[r][c].Size, 1) << r << "," << c;
     }
   }
 }

@@ -20,7 +20,7 @@ using testing::MakeWorld;
 using testing::MemoryLog;
 using testing::NameOf;
 
-TEST(ResolveCampaigns, WithoutCampaignsLogsNothingAndClearsEverySize) {
+TEST(ResolveCampaigns, WithoutCampaignsLogsNothingAndLeavesEverySize) {
   auto world = MakeWorld(2, 2);
   world->Gos[2][1].Warriors = 8;
   Rng rng(1);
@@ -185,8 +185,8 @@ TEST(CloseCampaign, LosesAnArmyFacingAnotherNameAndClearsTheRecord) {
   EXPECT_EQ(world->Pohody[1][1].TargetRow, 0);
   EXPECT_EQ(world->Pohody[1][1].TargetCol, 0);
   EXPECT_EQ(world->Pohody[1][1].Troops, 0);
-  EXPECT_EQ(world->Gos[1][1].Size, 0);
-  EXPECT_EQ(world->Gos[1][2].Size, 1) << "only the home cell's Size";
+  EXPECT_EQ(world->Gos[1][1].Size, 1) << "the tick driver clears the sizes";
+  EXPECT_EQ(world->Gos[1][2].Size, 1);
 }
 
 TEST(SeizeCity, OverwritesTheGarrisonWithTheArmy) {

@@ -2,6 +2,7 @@
 // on one thread: the log and the world must be the same bytes after every tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -45,7 +46,7 @@ TEST_P(SharedTicks, SameLogAndWorldAfterEveryTick) {
   ASSERT_GE(int64_t{p.n} * p.m, kSharedFromCities);
   OneRun alone(p.n, p.m, p.seed), shared(p.n, p.m, p.seed);
   TickTeam team(p.threads);
-  ASSERT_EQ(team.workers.Count(), p.threads);
+  ASSERT_EQ(team.workers.Count(), std::min(p.threads, Workers::Cores()));
   std::size_t logged = 0;  // log bytes already compared
   for (int t = 1; t <= p.ticks; ++t) {
     const TickResult a = RunTick(*alone.world, alone.rng, alone.log, nullptr);

@@ -14,38 +14,25 @@
 // tribute walk has reached the end.
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "tick/parallel/SharedEconomy.h"
+#include "tick/parallel/TurnDraws.h"
 #include "world/Numbers.h"
 
 namespace virmal {
 namespace {
 
-constexpr uint8_t kHasWarriors = 1;
-constexpr uint8_t kHasForeignNeighbour = 2;
-constexpr uint8_t kMarches = kHasWarriors | kHasForeignNeighbour;
-
-// FindTarget's answer to "is there any target at all", without branches: the
-// cells around the map are part of the grid, so reading them is safe.
-bool HasForeignNeighbour(const World& world, int32_t i, int32_t j) {
-  const Gostvo& home = world.Gos[i][j];
-  auto differs = [&home](const Gostvo& n) { return (n.CapRow != home.CapRow) | (n.CapCol != home.CapCol); };
-  return ((i > 1) & differs(world.Gos[i - 1][j])) | ((j > 1) & differs(world.Gos[i][j - 1])) |
-         ((j < world.M) & differs(world.Gos[i][j + 1])) | ((i < world.N) & differs(world.Gos[i + 1][j]));
-}
-
 void MarkDraws(const World& world, EconomyScratch& scratch, RowBlock rows) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
-    for (int32_t j = 1; j <= world.M; ++j) {
-      scratch.march[CellIndex(i, j)] = static_cast<uint8_t>(
-          (world.Gos[i][j].Warriors > 0 ? kHasWarriors : 0) | (HasForeignNeighbour(world, i, j) ? kHasForeignNeighbour : 0));
-    }
+    for (int32_t j = 1; j <= world.M; ++j) scratch.march[CellIndex(i, j)] = MarchOf(world, i, j);
   }
 }
 
 // Also keeps the size of each city's state as the pass found it, for the
-// city's fortress: no Size changes before every income is made, but the last
-// steps clear them while later blocks still act.
+// city's fortress: no Size changes before every income is made, but the
+// caller's step in the last parts may clear them while later blocks still act.
 void EarnIncome(const World& world, EconomyScratch& scratch, RowBlock rows) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
@@ -67,34 +54,7 @@ void EarnIncome(const World& world, EconomyScratch& scratch, RowBlock rows) {
 
 // The one chain no thread can share: the generator's state from city to
 // city. The walk keeps the state at each city's turn, from which the city's
-// draws are made again where it acts. The three draws a city may make are
-// worked out at once and the state moves on by as many as it makes, so no
-// branch waits on a draw.
-// The state one, two and three draws on, each straight from the state, so
-// that the three multiplications run side by side.
-constexpr uint32_t kA1 = Rng::kMultiplier;
-constexpr uint32_t kA2 = kA1 * kA1;
-constexpr uint32_t kA3 = kA2 * kA1;
-constexpr uint32_t kC2 = kA1 + 1;
-constexpr uint32_t kC3 = kA2 + kA1 + 1;
-static_assert(Rng::Next(Rng::Next(0xDEADBEEFu)) == 0xDEADBEEFu * kA2 + kC2);
-static_assert(Rng::Next(Rng::Next(Rng::Next(0xDEADBEEFu))) == 0xDEADBEEFu * kA3 + kC3);
-// Random(3) draws 2 exactly from this state on.
-constexpr uint32_t kDispatchFrom = 2863311531u;
-static_assert(Rng::Scale(kDispatchFrom, 3) == 2 && Rng::Scale(kDispatchFrom - 1, 3) == 1);
-
-// `value` when it is below `from`, else `other`. A conditional move: the
-// compiler made the plain conditional a branch on a random draw.
-inline uint32_t PickIfAtLeast(uint32_t value, uint64_t from, uint32_t other) {
-#if defined(__x86_64__)
-  uint64_t v = value;
-  __asm__("cmpq %[from], %[v]\n\tcmovaeq %[other], %[v]" : [v] "+r"(v) : [from] "r"(from), [other] "r"(uint64_t{other}) : "cc");
-  return static_cast<uint32_t>(v);
-#else
-  return value >= from ? other : value;
-#endif
-}
-
+// draws are made again where it acts.
 uint32_t WalkDraws(const World& world, uint32_t state, EconomyScratch& scratch, RowBlock rows) {
   const uint8_t* march = scratch.march.data();
   uint32_t* drawState = scratch.drawState.data();
@@ -102,16 +62,7 @@ uint32_t WalkDraws(const World& world, uint32_t state, EconomyScratch& scratch, 
     for (int32_t j = 1; j <= world.M; ++j) {
       const uint32_t k = CellIndex(i, j);
       drawState[k] = state;
-      // A dispatching city draws a direction when it has warriors, and the
-      // army's loss when a neighbour of another state is there to attack.
-      // Where a dispatch would leave the state is worked out beside the
-      // first draw; the draw then only picks between the two.
-      const uint32_t marches = 0u - static_cast<uint32_t>(march[k] == kMarches);
-      const uint32_t directs = (0u - static_cast<uint32_t>(march[k] & kHasWarriors)) & ~marches;
-      const uint32_t dispatched = ((state * kA2 + kC2) & directs) | ((state * kA3 + kC3) & marches);
-      // A city without warriors makes one draw whatever it draws.
-      const uint64_t dispatchFrom = (march[k] & kHasWarriors) != 0 ? kDispatchFrom : uint64_t{1} << 32;
-      state = PickIfAtLeast(state * kA1 + 1, dispatchFrom, dispatched);
+      state = StateAfterTurn(state, march[k]);
     }
   }
   return state;
@@ -135,19 +86,17 @@ void SumTribute(const World& world, EconomyScratch& scratch, RowBlock rows) {
   }
 }
 
-// A part is at most 15 rows (see RunEconomyInParallel).
-constexpr std::size_t kMostCellsOfAPart = 15 * kMaxMapSide;
-
 // The cities of a part act in any order, so they go kind by kind: a loop over
 // one kind of action has no branch on a random draw, and the processor can
 // overlap the long division chains of consecutive cities.
 // The cities that dispatch are kept row by row, for the combat pass too.
 void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
-  uint16_t fortress[kMostCellsOfAPart];
-  uint16_t recruit[kMostCellsOfAPart];
+  // Each list has room for every cell index of the part's rows.
+  uint16_t* fortress = scratch.fortressCells.data() + CellIndex(rows.first, 0);
+  uint16_t* recruit = scratch.recruitCells.data() + CellIndex(rows.first, 0);
   std::size_t fortresses = 0, recruits = 0;
-  auto rowOf = [](uint16_t cell) { return static_cast<int32_t>(cell >> 8); };
-  auto colOf = [](uint16_t cell) { return static_cast<int32_t>(cell & 0xFF); };
+  auto rowOf = [](uint16_t cell) { return static_cast<int32_t>(cell / kGridSide); };
+  auto colOf = [](uint16_t cell) { return static_cast<int32_t>(cell % kGridSide); };
 
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     uint8_t* dispatch = scratch.campaignCols.data() + CellIndex(i, 0);
@@ -159,7 +108,7 @@ void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
       // As the city stands when its turn comes in row-major order.
       city.Food = WrapAdd(city.Food, turn.beforeFood + scratch.ownFood[k]);
       city.Gold = WrapAdd(city.Gold, turn.beforeGold + scratch.ownGold[k]);
-      const auto cell = static_cast<uint16_t>(i << 8 | j);
+      const auto cell = static_cast<uint16_t>(k);
       const uint32_t action = Rng::Scale(Rng::Next(scratch.drawState[k]), 3);
       fortress[fortresses] = cell;
       recruit[recruits] = cell;
@@ -173,7 +122,7 @@ void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
   // A fortress the city cannot afford turns into recruitment in the same turn.
   for (std::size_t n = 0; n < fortresses; ++n) {
     const int32_t i = rowOf(fortress[n]), j = colOf(fortress[n]);
-    if (!BuildFortress(world, i, j, scratch.stateSize[CellIndex(i, j)])) recruit[recruits++] = fortress[n];
+    if (!BuildFortress(world, i, j, scratch.stateSize[fortress[n]])) recruit[recruits++] = fortress[n];
   }
   for (std::size_t n = 0; n < recruits; ++n) RecruitWarriors(world, rowOf(recruit[n]), colOf(recruit[n]));
   for (int32_t i = rows.first; i <= rows.last; ++i) {
@@ -191,8 +140,6 @@ void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
 }
 
 // The tribute of the cities after each city, once the walk has summed it all.
-// The Size the campaigns would clear can be cleared here, where the cell is
-// written anyway: it saves the campaigns a visit to every cell.
 void AddLaterTribute(World& world, EconomyScratch& scratch, RowBlock rows) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
@@ -203,7 +150,6 @@ void AddLaterTribute(World& world, EconomyScratch& scratch, RowBlock rows) {
       // Ready for the next pass, whose sums start from 0.
       scratch.receivedFood[k] = 0;
       scratch.receivedGold[k] = 0;
-      if (scratch.clearSizes) city.Size = 0;
     }
   }
 }
@@ -212,12 +158,16 @@ void AddLaterTribute(World& world, EconomyScratch& scratch, RowBlock rows) {
 // for it for ever; the exception itself reaches the caller at Finish.
 class MarkDone {
  public:
-  explicit MarkDone(std::atomic<bool>& flag) : flag_(flag) {}
-  ~MarkDone() { flag_.store(true, std::memory_order_release); }
+  MarkDone(EconomyScratch& scratch, std::atomic<bool>& flag) : scratch_(scratch), flag_(flag) {}
+  ~MarkDone() {
+    flag_.store(true, std::memory_order_release);
+    scratch_.progress.Notify();
+  }
   MarkDone(const MarkDone&) = delete;
   MarkDone& operator=(const MarkDone&) = delete;
 
  private:
+  EconomyScratch& scratch_;
   std::atomic<bool>& flag_;
 };
 
@@ -241,10 +191,14 @@ void EconomyScratch::Plan(int blockCount) {
   for (int b = 0; b < blocks; ++b) schedule.push_back({Step::kLater, b});
 }
 
-void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch, bool clearSizes) {
-  constexpr std::size_t kCells = std::size_t{kGridSide} * kGridSide;
-  scratch.march.resize(kCells);
+void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch, RowStep later) {
+  // The blocks' flags, the rows' campaign counts and the cell indices are sized for these.
+  if (world.N < 1 || world.N > kMaxMapSide || world.M < 1 || world.M > kMaxMapSide) {
+    throw std::invalid_argument("the shared economy takes maps of 1 to " + std::to_string(kMaxMapSide) +
+                                " rows and columns, not " + std::to_string(world.N) + " x " + std::to_string(world.M));
+  }
   scratch.stateSize.resize(kCells);
+  scratch.march.resize(kCells);
   scratch.drawState.resize(kCells);
   scratch.walk.resize(kCells);
   scratch.turns.resize(kCells);
@@ -252,12 +206,13 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   scratch.ownFood.resize(kCells);
   scratch.receivedGold.resize(kCells);
   scratch.receivedFood.resize(kCells);
+  scratch.fortressCells.resize(kCells);
+  scratch.recruitCells.resize(kCells);
   scratch.campaignCols.resize(kCells);
   // Blocks of eight to fifteen rows: enough of them for the threads to share out evenly.
   const int blocks = std::max(1, world.N / 8);
   if (blocks != scratch.blocks) scratch.Plan(blocks);
   scratch.rows = world.N;
-  scratch.clearSizes = clearSizes;
   for (int b = 0; b < blocks; ++b) {
     const auto k = static_cast<std::size_t>(b);
     scratch.markedBlocks[k].store(false);
@@ -268,40 +223,42 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   scratch.rowsDrawn.store(0);
   scratch.blocksKnownActed = 0;
 
-  scratch.job = [&world, &scratch, blocks](int part) {
+  scratch.job = [&world, &scratch, blocks, later](int part) {
     const EconomyScratch::Step step = scratch.schedule[static_cast<std::size_t>(part)];
     const auto k = static_cast<std::size_t>(step.block);
     const RowBlock rows = RowsOf(step.block, blocks, world.N);
     auto done = [](const std::atomic<bool>& flag) { return flag.load(std::memory_order_acquire); };
     switch (step.kind) {
       case EconomyScratch::Step::kMark: {
-        const MarkDone marked(scratch.markedBlocks[k]);
+        const MarkDone marked(scratch, scratch.markedBlocks[k]);
         MarkDraws(world, scratch, rows);
         break;
       }
       case EconomyScratch::Step::kEarn: {
-        const MarkDone earned(scratch.earnedBlocks[k]);
+        const MarkDone earned(scratch, scratch.earnedBlocks[k]);
         EarnIncome(world, scratch, rows);
         break;
       }
       case EconomyScratch::Step::kSum: {
-        const MarkDone summed(scratch.summedBlocks[k]);
-        SpinUntil([&] { return done(scratch.earnedBlocks[k]) && (k == 0 || done(scratch.summedBlocks[k - 1])); });
+        const MarkDone summed(scratch, scratch.summedBlocks[k]);
+        scratch.progress.Await(
+            [&] { return done(scratch.earnedBlocks[k]) && (k == 0 || done(scratch.summedBlocks[k - 1])); });
         SumTribute(world, scratch, rows);
         break;
       }
       case EconomyScratch::Step::kAct: {
-        SpinUntil([&] {
+        scratch.progress.Await([&] {
           return done(scratch.summedBlocks[k]) && scratch.rowsDrawn.load(std::memory_order_acquire) >= rows.last;
         });
-        const MarkDone acted(scratch.actedBlocks[k]);
+        const MarkDone acted(scratch, scratch.actedBlocks[k]);
         TakeActions(world, scratch, rows);
         break;
       }
       case EconomyScratch::Step::kLater: {
         const auto last = static_cast<std::size_t>(blocks - 1);
-        SpinUntil([&] { return done(scratch.summedBlocks[last]) && done(scratch.actedBlocks[k]); });
+        scratch.progress.Await([&] { return done(scratch.summedBlocks[last]) && done(scratch.actedBlocks[k]); });
         AddLaterTribute(world, scratch, rows);
+        if (later) later(world, rows.first, rows.last);
         break;
       }
     }
@@ -311,10 +268,12 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   for (int b = 0; b < blocks; ++b) {
     // Alone, or when the others are slow, the walk marks the block itself.
     workers.TakePartsUpTo(b);
-    SpinUntil([&] { return scratch.markedBlocks[static_cast<std::size_t>(b)].load(std::memory_order_acquire); });
+    const auto k = static_cast<std::size_t>(b);
+    scratch.progress.Await([&] { return scratch.markedBlocks[k].load(std::memory_order_acquire); });
     const RowBlock rows = RowsOf(b, blocks, world.N);
     state = WalkDraws(world, state, scratch, rows);
     scratch.rowsDrawn.store(rows.last, std::memory_order_release);
+    scratch.progress.Notify();
   }
   rng.SetState(state);
 }
@@ -326,7 +285,7 @@ void EconomyGate::AwaitRows(int32_t row) {
     const auto block = static_cast<std::size_t>(s.blocksKnownActed);
     // Alone, or when the others are slow, the caller acts on the block itself.
     workers_.TakePartsUpTo(s.actPart[block]);
-    SpinUntil([&] { return s.actedBlocks[block].load(std::memory_order_acquire); });
+    s.progress.Await([&] { return s.actedBlocks[block].load(std::memory_order_acquire); });
     ++s.blocksKnownActed;
   }
 }
@@ -337,7 +296,7 @@ void FinishEconomyInParallel(Workers& workers, EconomyScratch& scratch) {
 }
 
 void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch) {
-  StartEconomyInParallel(world, rng, workers, scratch);
+  StartEconomyInParallel(world, rng, workers, scratch, nullptr);
   FinishEconomyInParallel(workers, scratch);
 }
 

@@ -1,26 +1,12 @@
 #include "tick/parallel/Workers.h"
 
 #include <algorithm>
-#include <chrono>
 #include <pthread.h>
+#include <sched.h>
 
 namespace virmal {
-namespace {
 
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-// How long an idle thread keeps looking for the next job before it sleeps:
-// long enough to catch the next job of the same pass, short enough not to
-// burn a core through the passes that run on one thread.
-constexpr auto kSpinFor = std::chrono::microseconds(50);
-
-}  // namespace
-
-Workers::Workers(int count) : count_(std::max(count, 1)) {
+Workers::Workers(int count) : count_(std::clamp(count, 1, Cores())) {
   for (int k = 1; k < count_; ++k) {
     threads_.emplace_back([this] {
       // Named, so that top and perf tell the threads apart.
@@ -31,18 +17,20 @@ Workers::Workers(int count) : count_(std::max(count, 1)) {
 }
 
 Workers::~Workers() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_.store(true);
-  }
-  wake_.notify_all();
+  stopping_.store(true);
+  jobs_.Notify();
   for (std::thread& t : threads_) t.join();
 }
 
-int Workers::DefaultCount() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores, 1u, 6u));
+int Workers::Cores() {
+  // The affinity mask, not the machine's cores: a process confined to a few
+  // (taskset, a container's cpuset) must not start a thread for each of the others.
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return std::max(CPU_COUNT(&cores), 1);
+  return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }
+
+int Workers::DefaultCount() { return std::min(Cores(), 6); }
 
 void Workers::TakeParts(int last, std::exception_ptr& failure) {
   for (;;) {
@@ -67,20 +55,14 @@ void Workers::Start(int parts, const std::function<void(int)>& job) {
   if (count_ == 1) return;
   pending_.store(count_ - 1);
   generation_.fetch_add(1);
-  if (sleepers_.load() > 0) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    wake_.notify_all();
-  }
+  jobs_.Notify();
 }
 
 void Workers::TakePartsUpTo(int part) { TakeParts(part, callerFailure_); }
 
 void Workers::Finish() {
   TakeParts(parts_, callerFailure_);
-  // The others finish their last part at about the same time.
-  if (count_ > 1) {
-    while (pending_.load() != 0) Pause();
-  }
+  if (count_ > 1) done_.Await([this] { return pending_.load() == 0; });
   job_ = nullptr;
   // Every part has run; the first failure seen goes to the caller, and none
   // is left over for the next job.
@@ -104,18 +86,7 @@ void Workers::Run(int parts, const std::function<void(int)>& job) {
 void Workers::Serve() {
   uint64_t seen = 0;
   for (;;) {
-    const auto spinUntil = std::chrono::steady_clock::now() + kSpinFor;
-    int spins = 0;
-    while (generation_.load() == seen && !stopping_.load()) {
-      Pause();
-      // The clock is read now and then only; it costs more than a pause.
-      if (++spins % 1024 == 0 && std::chrono::steady_clock::now() > spinUntil) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        sleepers_.fetch_add(1);
-        wake_.wait(lock, [&] { return generation_.load() != seen || stopping_.load(); });
-        sleepers_.fetch_sub(1);
-      }
-    }
+    jobs_.Await([&] { return generation_.load() != seen || stopping_.load(); });
     if (stopping_.load()) return;
     seen = generation_.load();
     std::exception_ptr failure;
@@ -124,7 +95,7 @@ void Workers::Serve() {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!failure_) failure_ = failure;
     }
-    pending_.fetch_sub(1);
+    if (pending_.fetch_sub(1) == 1) done_.Notify();
   }
 }
 

@@ -3,7 +3,6 @@
 // other's order. Every job is split into parts by rows, and the parts write
 // disjoint cells, so a run gives the same bytes whatever the number of threads.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -13,14 +12,61 @@
 
 namespace virmal {
 
+// Where threads wait for each other's progress. A wait spins briefly, as the
+// work it awaits usually ends within microseconds, then sleeps until the
+// next Notify, so that a thread with nothing to do leaves its core to others.
+class WaitPoint {
+ public:
+  // About 30 to 60 microseconds of pauses on the processors of today.
+  static constexpr int kSpins = 2048;
+
+  // Returns once `ready()` holds. It must turn from false to true only, by a
+  // store (release or stronger) that the storing thread follows with Notify.
+  template <typename Ready>
+  void Await(Ready ready) {
+    for (int spins = 0; spins < kSpins; ++spins) {
+      if (ready()) return;
+      Pause();
+    }
+    for (;;) {
+      sleepers_.fetch_add(1);
+      const uint32_t seen = epoch_.load();
+      // Seen false after the count went up: the Notify still to come sees
+      // a sleeper and wakes it, or moves the epoch on before it sleeps.
+      const bool done = ready();
+      if (!done) epoch_.wait(seen);
+      sleepers_.fetch_sub(1);
+      if (done || ready()) return;
+    }
+  }
+
+  void Notify() {
+    epoch_.fetch_add(1);
+    if (sleepers_.load() > 0) epoch_.notify_all();
+  }
+
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+
+ private:
+  std::atomic<uint32_t> epoch_{0};
+  std::atomic<int> sleepers_{0};
+};
+
 class Workers {
  public:
-  // `count` threads in all, the caller's own among them; 1 starts none.
+  // `count` threads in all, the caller's own among them, and never more than
+  // the cores this process may run on; 1 starts none.
   explicit Workers(int count);
   ~Workers();
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
+  // The cores this process may run on (its affinity mask), at least 1.
+  static int Cores();
   // The threads worth having here: one per core, at most 6. The economy
   // keeps ahead of the campaigns with 6; more only moved the world between
   // more caches.
@@ -51,31 +97,19 @@ class Workers {
 
   int count_;
   std::vector<std::thread> threads_;
-  std::mutex mutex_;  // guards sleeping and failure_
-  std::condition_variable wake_;
+  std::mutex mutex_;  // guards failure_
   // The job is published by the increment of generation_ and read after it.
   const std::function<void(int)>* job_ = nullptr;
   int parts_ = 0;
   std::atomic<int> nextPart_{0};
   std::atomic<uint64_t> generation_{0};
   std::atomic<int> pending_{0};  // threads other than the caller still on the job
-  std::atomic<int> sleepers_{0};
   std::atomic<bool> stopping_{false};
+  WaitPoint jobs_;  // a new job, or the end: the other threads wait here
+  WaitPoint done_;  // pending_ reaching 0: the caller waits here
   std::exception_ptr failure_;
   std::exception_ptr callerFailure_;  // the caller's own, between Start and Finish
 };
-
-// Waits for `ready()` on a thread that expects it within microseconds.
-template <typename Ready>
-void SpinUntil(Ready ready) {
-  for (int spins = 0; !ready(); ++spins) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-    // Someone else may need this core for the awaited work itself.
-    if (spins > 4096) std::this_thread::yield();
-  }
-}
 
 // The rows 1..rows as `parts` contiguous blocks: part `part` gets [first, last].
 struct RowBlock {

@@ -1,9 +1,12 @@
 // The thread team: every part of a job runs exactly once whatever the number
 // of threads, a part's exception comes back to the caller and leaves the team
-// usable, and the row blocks cover the map without gaps or overlaps.
+// usable, the team never outnumbers the cores, a wait that sleeps is woken,
+// and the row blocks cover the map without gaps or overlaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -29,7 +32,7 @@ class WorkersRun : public ::testing::TestWithParam<TeamRow> {};
 TEST_P(WorkersRun, EveryPartRunsExactlyOnce) {
   const TeamRow& row = GetParam();
   Workers team(row.threads);
-  EXPECT_EQ(team.Count(), std::max(row.threads, 1));
+  EXPECT_EQ(team.Count(), std::clamp(row.threads, 1, Workers::Cores()));
   // Several jobs in a row: a job must not see parts or counts left by the one before.
   for (int job = 0; job < 5; ++job) {
     const int parts = row.parts + job % 2;
@@ -86,13 +89,16 @@ class WorkersFailure : public ::testing::TestWithParam<ThrowRow> {};
 TEST_P(WorkersFailure, RethrownOnceAndTheTeamGoesOn) {
   const ThrowRow& row = GetParam();
   Workers team(row.threads);
+  // Fewer when the machine has fewer cores; one part for each thread.
+  const int threads = team.Count();
+  if (threads < 2) GTEST_SKIP() << "one core: no thread besides the caller's";
   const std::thread::id caller = std::this_thread::get_id();
-  StartTogether start(row.threads);
+  StartTogether start(threads);
   std::atomic<int> ran{0};
   std::atomic<int> onWorkers{0};
   bool caught = false;
   try {
-    team.Run(row.threads, [&](int) {
+    team.Run(threads, [&](int) {
       start.Arrive();
       ran.fetch_add(1);
       const bool mine = std::this_thread::get_id() == caller;
@@ -104,8 +110,8 @@ TEST_P(WorkersFailure, RethrownOnceAndTheTeamGoesOn) {
     EXPECT_EQ(std::string(e.what()), row.callerThrows ? "caller" : "worker");
   }
   EXPECT_TRUE(caught);
-  EXPECT_EQ(ran.load(), row.threads) << "every part ends before Run rethrows";
-  EXPECT_EQ(onWorkers.load(), row.threads - 1);
+  EXPECT_EQ(ran.load(), threads) << "every part ends before Run rethrows";
+  EXPECT_EQ(onWorkers.load(), threads - 1);
 
   // The next jobs run whole and raise nothing left over from the failed one.
   for (int job = 0; job < 3; ++job) {
@@ -136,7 +142,68 @@ TEST(WorkersFailure, AloneThePartsAfterAThrowStillRun) {
   EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3}));
 }
 
-TEST(Workers, DefaultCountIsAtLeastOne) { EXPECT_GE(Workers::DefaultCount(), 1); }
+TEST(Workers, NeverMoreThreadsThanCores) {
+  EXPECT_GE(Workers::Cores(), 1);
+  EXPECT_GE(Workers::DefaultCount(), 1);
+  EXPECT_LE(Workers::DefaultCount(), std::min(Workers::Cores(), 6));
+  for (int asked : {1, 2, Workers::Cores(), Workers::Cores() + 1, 64}) {
+    Workers team(asked);
+    EXPECT_EQ(team.Count(), std::min(asked, Workers::Cores())) << asked << " asked";
+  }
+}
+
+TEST(Workers, ThreadsThatSleptBetweenJobsTakeTheNextOne) {
+  // Long enough between jobs for every other thread to stop spinning and
+  // sleep: the next job must wake them, and every part still runs once.
+  Workers team(4);
+  for (int job = 0; job < 3; ++job) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::atomic<int> count{0};
+    team.Run(100, [&](int) { count.fetch_add(1); });
+    EXPECT_EQ(count.load(), 100) << "job " << job;
+  }
+}
+
+// ---------------------------------------------------------------- waits
+
+TEST(WaitPoint, ASleepingWaiterWakesOnTheNotifyAfterTheChange) {
+  // The waiter finds the flag false for longer than it spins, so it sleeps.
+  WaitPoint point;
+  std::atomic<bool> flag{false};
+  std::atomic<bool> woke{false};
+  std::thread waiter([&] {
+    point.Await([&] { return flag.load(std::memory_order_acquire); });
+    woke.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(woke.load());
+  flag.store(true, std::memory_order_release);
+  point.Notify();
+  waiter.join();
+  EXPECT_TRUE(woke.load());
+}
+
+TEST(WaitPoint, NoWakeIsLostBetweenTwoThreadsTakingTurns) {
+  // Each thread waits for the other's turn to pass and then passes its own;
+  // a Notify lost between a waiter's last look and its sleep would hang here.
+  // One wait point for both, as the economy's steps share one. Now and then a
+  // turn takes long enough for the other thread to go to sleep.
+  WaitPoint point;
+  std::atomic<int> turn{0};
+  constexpr int kTurns = 20000;
+  auto play = [&](int parity) {
+    for (int t = parity; t < kTurns; t += 2) {
+      point.Await([&] { return turn.load(std::memory_order_acquire) == t; });
+      if (t % 500 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      turn.store(t + 1, std::memory_order_release);
+      point.Notify();
+    }
+  };
+  std::thread other(play, 1);
+  play(0);
+  other.join();
+  EXPECT_EQ(turn.load(), kTurns);
+}
 
 // ---------------------------------------------------------------- row blocks
 
