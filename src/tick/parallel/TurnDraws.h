@@ -42,21 +42,39 @@ constexpr uint32_t kDispatchFrom = 2863311531u;
 static_assert(Rng::Scale(kDispatchFrom, 3) == 2 && Rng::Scale(kDispatchFrom - 1, 3) == 1);
 }  // namespace turn_draws
 
+// `value` when it is below `from`, else `other`.
+inline uint32_t PickIfAtLeastPlain(uint32_t value, uint64_t from, uint32_t other) {
+  return value >= from ? other : value;
+}
+
+// The same as one conditional move on x86-64. The compiler makes the plain
+// form a branch on a random draw, which the processor mispredicts for a third
+// of the cities: the walk took 40 % longer. Elsewhere the plain form, which
+// the tests run on every build beside this one.
+inline uint32_t PickIfAtLeast(uint32_t value, uint64_t from, uint32_t other) {
+#if defined(__x86_64__)
+  uint64_t v = value;
+  __asm__("cmpq %[from], %[v]\n\tcmovaeq %[other], %[v]" : [v] "+r"(v) : [from] "r"(from), [other] "r"(uint64_t{other}) : "cc");
+  return static_cast<uint32_t>(v);
+#else
+  return PickIfAtLeastPlain(value, from, other);
+#endif
+}
+
 // The generator's state after the turn of a city whose turn starts from
 // `state`: one draw for the action; on a dispatch with warriors one for the
 // direction, and one for the army's loss when there is a target. Where a
 // dispatch would leave the state is worked out beside the first draw, and the
-// draw then only picks between the two, with masks rather than a branch on a
-// random draw, which the processor would mispredict for a third of the cities.
+// draw then only picks between the two, so that no branch waits on a draw.
+template <uint32_t (*Pick)(uint32_t, uint64_t, uint32_t) = PickIfAtLeast>
 inline uint32_t StateAfterTurn(uint32_t state, uint8_t march) {
   using namespace turn_draws;
   const uint32_t marches = 0u - static_cast<uint32_t>(march == kMarches);
   const uint32_t directs = (0u - static_cast<uint32_t>(march & kHasWarriors)) & ~marches;
   const uint32_t dispatched = ((state * kA2 + kC2) & directs) | ((state * kA3 + kC3) & marches);
-  const uint32_t first = state * kA1 + 1;
   // A city without warriors makes one draw whatever it draws.
-  const uint32_t dispatches = 0u - static_cast<uint32_t>((first >= kDispatchFrom) & ((march & kHasWarriors) != 0));
-  return (dispatched & dispatches) | (first & ~dispatches);
+  const uint64_t dispatchFrom = (march & kHasWarriors) != 0 ? kDispatchFrom : uint64_t{1} << 32;
+  return Pick(state * kA1 + 1, dispatchFrom, dispatched);
 }
 
 }  // namespace virmal

@@ -5,6 +5,7 @@
 // campaigns neither read nor write Gold, Food or Size.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -74,6 +75,7 @@ TEST_P(TurnDraws, TheWalksCountIsWhatTheTurnDraws) {
     Rng rng(state);
     ChooseCityAction(*world, rng, row.i, row.j);
     ASSERT_EQ(StateAfterTurn(state, march), rng.State()) << "seed " << seed;
+    ASSERT_EQ(StateAfterTurn<PickIfAtLeastPlain>(state, march), rng.State()) << "seed " << seed;
     Rng probe(state);
     const uint32_t action = probe.Random(3);
     ++actions[action];
@@ -105,6 +107,23 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnRow{"OneRowForeignRight", 1, 5, 1, 1, 5, kRight, false},
                       TurnRow{"OneColumnForeignDown", 5, 1, 1, 1, 5, kDown, false}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(TurnDraws, BothFormsOfThePickAgreeAtTheEdges) {
+  struct Pick {
+    uint32_t value;
+    uint64_t from;
+    uint32_t other, want;
+  };
+  constexpr uint64_t kNever = uint64_t{1} << 32;
+  const Pick table[] = {{0, 0, 7, 7},          {5, 6, 7, 5},          {6, 6, 7, 7},
+                        {7, 6, 1, 1},          {UINT32_MAX, kNever, 7, UINT32_MAX},
+                        {0, kNever, 7, 0},     {2863311530u, 2863311531u, 9, 2863311530u},
+                        {2863311531u, 2863311531u, 9, 9}, {UINT32_MAX, 2863311531u, 9, 9}};
+  for (const Pick& p : table) {
+    EXPECT_EQ(PickIfAtLeast(p.value, p.from, p.other), p.want) << p.value << " from " << p.from;
+    EXPECT_EQ(PickIfAtLeastPlain(p.value, p.from, p.other), p.want) << p.value << " from " << p.from;
+  }
+}
 
 // ---------------------------------------------------------------- the passes' fields
 
