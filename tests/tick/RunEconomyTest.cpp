@@ -1,78 +1,104 @@
-// The economy pass against its definition: for every city in row-major order,
-// CollectIncome then ChooseCityAction, each looking its capital up afresh.
-// Worlds taken from real runs have many states and cities far from their capitals.
+// The economy pass on a hand-set world, its outcome worked out by hand: every
+// city in row-major order collects its income and then takes its action, so
+// a capital holds the tribute of the cities before it, not of those after,
+// and the draws run on from city to city.
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
-#include <string>
-#include <tuple>
-#include <utility>
-#include <vector>
 
 #include "support/Fixture.h"
 #include "tick/Economy.h"
-#include "driver/RunTick.h"
-#include "world/Dump.h"
-#include "world/GenerateWorld.h"
-#include "world/Numbers.h"
 
 namespace virmal {
 namespace {
 
-std::string Campaigns(const World& world) {
-  std::string out;
-  for (int32_t r = 1; r <= world.N; ++r) {
-    for (int32_t c = 1; c <= world.M; ++c) {
-      const Pohod& p = world.Pohody[r][c];
-      out += std::to_string(p.Active) + "," + std::to_string(p.TargetRow) + "," + std::to_string(p.TargetCol) + "," +
-             std::to_string(p.Troops) + "\n";
-    }
+// 2 x 2. State A: the capital (1, 2), Size 3, TaxRate 25, and its cities
+// (1, 1) and (2, 1), which come before and after it in row-major order (in
+// column-major order both would come before it). State C: the capital (2, 2),
+// with 100 warriors, next to A's (1, 2) above and (2, 1) to the left.
+std::unique_ptr<World> TwoStatesWorld() {
+  auto world = testing::MakeWorld(2, 2);
+  for (auto [r, c] : {std::pair{1, 1}, std::pair{2, 1}}) {
+    Gostvo& city = world->Gos[r][c];
+    city.IsCapital = false;
+    city.CapRow = 1;
+    city.CapCol = 2;
+    city.GoldRate = 20;
+    city.FoodRate = 40;
+    city.Gold = 10;
   }
-  return out;
+  Gostvo& capital = world->Gos[1][2];
+  capital.Size = 3;
+  capital.TaxRate = 25;
+  capital.GoldRate = 50;
+  capital.FoodRate = 50;
+  capital.Gold = 100;
+  capital.Food = 100;
+  Gostvo& other = world->Gos[2][2];
+  other.GoldRate = 3;
+  other.FoodRate = 4;
+  other.Warriors = 100;
+  return world;
 }
 
-struct RunRow {
-  const char* label;
-  int32_t n, m;
-  uint32_t seed;
-  int ticks;  // run before the pass is compared
-};
+TEST(EconomyPass, RowMajorTurnsEachIncomeBeforeItsAction) {
+  // Seed 323 draws Random(3) = 0, 0, 0 (three recruitments), 2 (a dispatch),
+  // then Random(4) = 0 (up) and Random(6) = 3 (3 % stay home).
+  constexpr uint32_t kSeed = 323;
+  Rng probe(kSeed);
+  ASSERT_EQ(probe.Random(3), 0u);
+  ASSERT_EQ(probe.Random(3), 0u);
+  ASSERT_EQ(probe.Random(3), 0u);
+  ASSERT_EQ(probe.Random(3), 2u);
+  ASSERT_EQ(probe.Random(4), 0u);
+  ASSERT_EQ(probe.Random(6), 3u);
 
-// Rows print by their label in test listings.
-void PrintTo(const RunRow& row, std::ostream* os) { *os << row.label; }
-
-class EconomyPass : public ::testing::TestWithParam<RunRow> {};
-
-TEST_P(EconomyPass, EqualsCityByCityTurns) {
-  const RunRow& row = GetParam();
-  auto world = std::make_unique<World>();
-  world->N = row.n;
-  world->M = row.m;
-  Rng rng(row.seed);
-  GenerateWorld(*world, rng);
-  testing::MemoryLog memory;
-  for (int k = 0; k < row.ticks; ++k) RunTick(*world, rng, memory, nullptr);
-
-  auto byCity = std::make_unique<World>(*world);
-  Rng cityRng = rng;
+  auto world = TwoStatesWorld();
+  Rng rng(kSeed);
   RunEconomy(*world, rng);
-  for (int32_t i = 1; i <= byCity->N; ++i) {
-    for (int32_t j = 1; j <= byCity->M; ++j) {
-      CollectIncome(*byCity, i, j);
-      ChooseCityAction(*byCity, cityRng, i, j);
-    }
-  }
-  EXPECT_EQ(rng.State(), cityRng.State());
-  EXPECT_TRUE(FormatDump(*world, rng.State()) == FormatDump(*byCity, cityRng.State()));
-  EXPECT_TRUE(Campaigns(*world) == Campaigns(*byCity));
-}
+  EXPECT_EQ(rng.State(), probe.State()) << "six draws in all";
 
-INSTANTIATE_TEST_SUITE_P(Runs, EconomyPass,
-                         ::testing::Values(RunRow{"Fresh20x30", 20, 30, 777, 0}, RunRow{"Tick25Of20x30", 20, 30, 777, 25},
-                                           RunRow{"Tick60Of7x13", 7, 13, 5, 60}, RunRow{"Tick40Of1x50", 1, 50, 10, 40},
-                                           RunRow{"Tick30Of200x1", 200, 1, 8, 30}),
-                         [](const auto& info) { return std::string(info.param.label); });
+  // A's cities: factor 1 - (3 / 2) * 2 = -2, so each "pays" 0.25 * -2 = -0.5
+  // of its rates to the capital (-10 gold, -20 food) and keeps 0.75 of them
+  // plus Round(3 * 20 / 100) = 1: 16 gold, 31 food. Prices at tax 25: gold
+  // 0.75 * 3 + 1 = 3.25, food 0.75 * 1.5 + 0.5 = 1.625. With 10 + 16 = 26 gold
+  // and 31 food: min(Round(26 / 3.25), Round(31 / 1.625)) = min(8, 19) = 8
+  // recruits for 26 gold and 13 food.
+  for (auto [r, c] : {std::pair{1, 1}, std::pair{2, 1}}) {
+    const Gostvo& city = world->Gos[r][c];
+    EXPECT_EQ(city.Warriors, 8) << r << "," << c;
+    EXPECT_EQ(city.Gold, 0) << r << "," << c;
+    EXPECT_EQ(city.Food, 18) << r << "," << c;
+  }
+  // The capital's turn: 100 - 10 + 50 = 140 gold and 100 - 20 + 50 = 130
+  // food, (1, 1)'s payment made and (2, 1)'s not yet: min(Round(43.08), 80) =
+  // 43 recruits for Round(139.75) = 140 gold and Round(69.875) = 70 food.
+  // Then (2, 1) pays: -10 gold, -20 food. (Tribute all first, or column-major
+  // turns, would leave it 130 gold at its turn and 40 recruits; all last 150
+  // and 46.)
+  const Gostvo& capital = world->Gos[1][2];
+  EXPECT_EQ(capital.Warriors, 43);
+  EXPECT_EQ(capital.Gold, -10);
+  EXPECT_EQ(capital.Food, 40);
+  // C's capital keeps all it makes and dispatches: up is A's capital, so the
+  // campaign goes there with Round(0.97 * 100) = 97 of its 100 warriors.
+  const Gostvo& other = world->Gos[2][2];
+  EXPECT_EQ(other.Gold, 3);
+  EXPECT_EQ(other.Food, 4);
+  EXPECT_EQ(other.Warriors, 3);
+  const Pohod& campaign = world->Pohody[2][2];
+  EXPECT_EQ(campaign.Active, 1);
+  EXPECT_EQ(campaign.TargetRow, 1);
+  EXPECT_EQ(campaign.TargetCol, 2);
+  EXPECT_EQ(campaign.Troops, 97);
+  for (auto [r, c] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{2, 1}}) {
+    EXPECT_TRUE(testing::IsBlank(world->Pohody[r][c])) << r << "," << c;
+    EXPECT_EQ(world->Gos[r][c].Fortress, 0) << r << "," << c;
+  }
+  // The economy moves no city to another state and counts nothing.
+  EXPECT_EQ(world->Gos[2][1].CapCol, 2);
+  EXPECT_EQ(capital.Size, 3);
+}
 
 }  // namespace
 }  // namespace virmal
