@@ -46,8 +46,12 @@ TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, Tic
     RunSharedEconomyAndCampaigns(world, rng, log, *team);
   } else {
     RunEconomy(world, rng);
-    ResolveCampaigns(world, rng, log);
-    ClearSizes(world, 1, world.N);
+    // Row by row, each row's sizes while its cells are at hand: the campaigns
+    // never read them.
+    for (int32_t i = 1; i <= world.N; ++i) {
+      ResolveCampaignsOnRow(world, rng, log, i);
+      ClearSizes(world, i, i);
+    }
   }
   ResolveAllegiances(world);
   TickState tick;
