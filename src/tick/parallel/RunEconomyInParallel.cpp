@@ -5,13 +5,13 @@
 //   garrison and on its neighbours' states, none of which the pass changes;
 // - the tribute it has received when it acts, which is a sum of increments
 //   that wrap, so it can be summed apart from the arithmetic that makes them.
-// So the other threads mark how many draws each city may make and work out
-// every city's income, block of rows by block. The calling thread walks the
-// map in row-major order behind them making only the draws, the one chain no
-// thread can share, while another thread walks it summing the tribute. The
-// other threads take the actions behind both walks, each city writing only
-// its own cell, and add a city's tribute from the cities after it once the
-// tribute walk has reached the end.
+// So the map is cut into blocks of rows, each the share of one of the other
+// threads, which marks how many draws each of its cities may make, works out
+// their incomes, takes their actions and, once all the tribute is summed,
+// adds what the cities after them paid. The calling thread walks the map in
+// row-major order behind the marks making only the draws, the one chain no
+// thread can share; the tribute is summed in the same order by whichever
+// thread has just made a block's incomes.
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -32,7 +32,7 @@ void MarkDraws(const World& world, EconomyScratch& scratch, RowBlock rows) {
 
 // Also keeps the size of each city's state as the pass found it, for the
 // city's fortress: no Size changes before every income is made, but the
-// caller's step in the last parts may clear them while later blocks still act.
+// caller's step in Finish may clear them while later blocks still act.
 void EarnIncome(const World& world, EconomyScratch& scratch, RowBlock rows) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
@@ -86,12 +86,12 @@ void SumTribute(const World& world, EconomyScratch& scratch, RowBlock rows) {
   }
 }
 
-// The cities of a part act in any order, so they go kind by kind: a loop over
+// The cities of a block act in any order, so they go kind by kind: a loop over
 // one kind of action has no branch on a random draw, and the processor can
 // overlap the long division chains of consecutive cities.
 // The cities that dispatch are kept row by row, for the combat pass too.
 void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
-  // Each list has room for every cell index of the part's rows.
+  // Each list has room for every cell index of the block's rows.
   uint16_t* fortress = scratch.fortressCells.data() + CellIndex(rows.first, 0);
   uint16_t* recruit = scratch.recruitCells.data() + CellIndex(rows.first, 0);
   std::size_t fortresses = 0, recruits = 0;
@@ -139,22 +139,31 @@ void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
   }
 }
 
-// The tribute of the cities after each city, once the walk has summed it all.
-void AddLaterTribute(World& world, EconomyScratch& scratch, RowBlock rows) {
+// The tribute of the cities after each city, once the walk has summed it
+// all, and the caller's step. Only a city that some city pays, a capital or
+// one that points at itself, has any: the others' cells are left alone.
+void FinishBlock(World& world, EconomyScratch& scratch, RowBlock rows, RowStep later) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
       const uint32_t k = CellIndex(i, j);
-      Gostvo& city = world.Gos[i][j];
-      city.Food = WrapAdd(city.Food, scratch.receivedFood[k] - scratch.turns[k].beforeFood);
-      city.Gold = WrapAdd(city.Gold, scratch.receivedGold[k] - scratch.turns[k].beforeGold);
+      const uint32_t food = scratch.receivedFood[k] - scratch.turns[k].beforeFood;
+      const uint32_t gold = scratch.receivedGold[k] - scratch.turns[k].beforeGold;
+      if ((food | gold) != 0) {
+        Gostvo& city = world.Gos[i][j];
+        city.Food = WrapAdd(city.Food, food);
+        city.Gold = WrapAdd(city.Gold, gold);
+      }
       // Ready for the next pass, whose sums start from 0.
-      scratch.receivedFood[k] = 0;
-      scratch.receivedGold[k] = 0;
+      if ((scratch.receivedFood[k] | scratch.receivedGold[k]) != 0) {
+        scratch.receivedFood[k] = 0;
+        scratch.receivedGold[k] = 0;
+      }
     }
   }
+  if (later) later(world, rows.first, rows.last);
 }
 
-// Marks a part done when it ends, also by an exception, so that no one waits
+// Marks a step done when it ends, also by an exception, so that no one waits
 // for it for ever; the exception itself reaches the caller at Finish.
 class MarkDone {
  public:
@@ -171,25 +180,77 @@ class MarkDone {
   std::atomic<bool>& flag_;
 };
 
-}  // namespace
+bool Done(const std::atomic<bool>& flag) { return flag.load(std::memory_order_acquire); }
 
-// The parts of one pass, in the order the threads take them. A part waits
-// only for earlier parts or for the caller's walk, so no thread ever waits on
-// a part that nobody has taken. The first blocks go through every step
-// before the last ones have begun, so that the campaigns can start early.
-void EconomyScratch::Plan(int blockCount) {
-  blocks = blockCount;
-  schedule.clear();
-  for (int b = 0; b < blocks; ++b) schedule.push_back({Step::kMark, b});
-  schedule.push_back({Step::kEarn, 0});
-  for (int b = 0; b < blocks; ++b) {
-    if (b + 1 < blocks) schedule.push_back({Step::kEarn, b + 1});
-    schedule.push_back({Step::kSum, b});
-    actPart[static_cast<std::size_t>(b)] = static_cast<int>(schedule.size());
-    schedule.push_back({Step::kAct, b});
-  }
-  for (int b = 0; b < blocks; ++b) schedule.push_back({Step::kLater, b});
+// Whoever comes first marks the block: its thread, or the walk when the
+// thread is late.
+void ClaimAndMark(const World& world, EconomyScratch& scratch, int block, RowBlock rows) {
+  const auto b = static_cast<std::size_t>(block);
+  if (scratch.markClaimed[b].exchange(true)) return;
+  const MarkDone marked(scratch, scratch.markedBlocks[b]);
+  MarkDraws(world, scratch, rows);
 }
+
+// The tribute walk, in row-major order, as far as the blocks have their
+// incomes. Whoever makes an income takes the walk on from where it stands,
+// unless another thread is walking, so that no thread waits on the walk.
+void AdvanceSums(const World& world, EconomyScratch& scratch) {
+  while (!scratch.summing.exchange(true)) {
+    int b = scratch.blocksSummed;
+    for (; b < scratch.blocks && Done(scratch.earnedBlocks[static_cast<std::size_t>(b)]); ++b) {
+      const MarkDone summed(scratch, scratch.summedBlocks[static_cast<std::size_t>(b)]);
+      SumTribute(world, scratch, RowsOf(b, scratch.blocks, scratch.rows));
+    }
+    scratch.blocksSummed = b;
+    scratch.summing.store(false);
+    // An income made while this thread was walking saw the walk taken and
+    // left it to this thread: look once more after letting go.
+    if (b == scratch.blocks || !Done(scratch.earnedBlocks[static_cast<std::size_t>(b)])) return;
+  }
+}
+
+void Earn(const World& world, EconomyScratch& scratch, int block) {
+  {
+    const MarkDone earned(scratch, scratch.earnedBlocks[static_cast<std::size_t>(block)]);
+    EarnIncome(world, scratch, RowsOf(block, scratch.blocks, scratch.rows));
+  }
+  AdvanceSums(world, scratch);
+}
+
+// The steps of the blocks of one thread, `thread` of `threads`: blocks
+// thread, thread + threads, ... Each block's cells thus stay in one core's
+// cache from its marks to its last step; spread over the threads, each step
+// moved the world from core to core and cost up to twice as much. A block's
+// incomes are made one block ahead of its actions, so that the tribute walk
+// has passed it when it acts.
+void RunBlocks(World& world, EconomyScratch& scratch, RowStep later, int thread, int threads) {
+  const int blocks = scratch.blocks;
+  const auto last = static_cast<std::size_t>(blocks - 1);
+  for (int b = thread; b < blocks; b += threads) ClaimAndMark(world, scratch, b, RowsOf(b, blocks, scratch.rows));
+  if (thread < blocks) Earn(world, scratch, thread);
+  for (int b = thread; b < blocks; b += threads) {
+    if (b + threads < blocks) Earn(world, scratch, b + threads);
+    const auto k = static_cast<std::size_t>(b);
+    const RowBlock rows = RowsOf(b, blocks, scratch.rows);
+    const MarkDone acted(scratch, scratch.actedBlocks[k]);
+    scratch.progress.Await(
+        [&] { return Done(scratch.summedBlocks[k]) && scratch.rowsDrawn.load(std::memory_order_acquire) >= rows.last; });
+    TakeActions(world, scratch, rows);
+    // Once the tribute is all summed, the block is finished at once.
+    if (Done(scratch.summedBlocks[last])) {
+      FinishBlock(world, scratch, rows, later);
+      scratch.finishedInAct[k] = true;
+    }
+  }
+  for (int b = thread; b < blocks; b += threads) {
+    const auto k = static_cast<std::size_t>(b);
+    if (scratch.finishedInAct[k]) continue;
+    scratch.progress.Await([&] { return Done(scratch.summedBlocks[last]); });
+    FinishBlock(world, scratch, RowsOf(b, blocks, scratch.rows), later);
+  }
+}
+
+}  // namespace
 
 void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch, RowStep later) {
   // The blocks' flags, the rows' campaign counts and the cell indices are sized for these.
@@ -211,71 +272,39 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   scratch.campaignCols.resize(kCells);
   // Blocks of eight to fifteen rows: enough of them for the threads to share out evenly.
   const int blocks = std::max(1, world.N / 8);
-  if (blocks != scratch.blocks) scratch.Plan(blocks);
+  scratch.blocks = blocks;
   scratch.rows = world.N;
   for (int b = 0; b < blocks; ++b) {
     const auto k = static_cast<std::size_t>(b);
+    scratch.markClaimed[k].store(false);
     scratch.markedBlocks[k].store(false);
     scratch.earnedBlocks[k].store(false);
     scratch.summedBlocks[k].store(false);
     scratch.actedBlocks[k].store(false);
+    scratch.finishedInAct[k] = false;
   }
   scratch.rowsDrawn.store(0);
+  scratch.blocksSummed = 0;
   scratch.blocksKnownActed = 0;
 
-  scratch.job = [&world, &scratch, blocks, later](int part) {
-    const EconomyScratch::Step step = scratch.schedule[static_cast<std::size_t>(part)];
-    const auto k = static_cast<std::size_t>(step.block);
-    const RowBlock rows = RowsOf(step.block, blocks, world.N);
-    auto done = [](const std::atomic<bool>& flag) { return flag.load(std::memory_order_acquire); };
-    switch (step.kind) {
-      case EconomyScratch::Step::kMark: {
-        const MarkDone marked(scratch, scratch.markedBlocks[k]);
-        MarkDraws(world, scratch, rows);
-        break;
-      }
-      case EconomyScratch::Step::kEarn: {
-        const MarkDone earned(scratch, scratch.earnedBlocks[k]);
-        EarnIncome(world, scratch, rows);
-        break;
-      }
-      case EconomyScratch::Step::kSum: {
-        const MarkDone summed(scratch, scratch.summedBlocks[k]);
-        scratch.progress.Await(
-            [&] { return done(scratch.earnedBlocks[k]) && (k == 0 || done(scratch.summedBlocks[k - 1])); });
-        SumTribute(world, scratch, rows);
-        break;
-      }
-      case EconomyScratch::Step::kAct: {
-        scratch.progress.Await([&] {
-          return done(scratch.summedBlocks[k]) && scratch.rowsDrawn.load(std::memory_order_acquire) >= rows.last;
-        });
-        const MarkDone acted(scratch, scratch.actedBlocks[k]);
-        TakeActions(world, scratch, rows);
-        break;
-      }
-      case EconomyScratch::Step::kLater: {
-        const auto last = static_cast<std::size_t>(blocks - 1);
-        scratch.progress.Await([&] { return done(scratch.summedBlocks[last]) && done(scratch.actedBlocks[k]); });
-        AddLaterTribute(world, scratch, rows);
-        if (later) later(world, rows.first, rows.last);
-        break;
-      }
-    }
-  };
-  workers.Start(static_cast<int>(scratch.schedule.size()), scratch.job);
+  const int threads = workers.Count() - 1;
+  if (threads > 0) {
+    scratch.job = [&world, &scratch, later, threads](int thread) { RunBlocks(world, scratch, later, thread, threads); };
+    workers.StartOnEach(scratch.job);
+  }
   uint32_t state = rng.State();
   for (int b = 0; b < blocks; ++b) {
-    // Alone, or when the others are slow, the walk marks the block itself.
-    workers.TakePartsUpTo(b);
     const auto k = static_cast<std::size_t>(b);
-    scratch.progress.Await([&] { return scratch.markedBlocks[k].load(std::memory_order_acquire); });
     const RowBlock rows = RowsOf(b, blocks, world.N);
+    ClaimAndMark(world, scratch, b, rows);
+    scratch.progress.Await([&] { return Done(scratch.markedBlocks[k]); });
     state = WalkDraws(world, state, scratch, rows);
     scratch.rowsDrawn.store(rows.last, std::memory_order_release);
     scratch.progress.Notify();
   }
   rng.SetState(state);
+  // Alone, the caller takes every step itself, the draws all made.
+  if (threads == 0) RunBlocks(world, scratch, later, 0, 1);
 }
 
 void EconomyGate::AwaitRows(int32_t row) {
@@ -283,15 +312,13 @@ void EconomyGate::AwaitRows(int32_t row) {
   // The blocks up to the one holding `row`, in order; those seen done stay done.
   while (s.blocksKnownActed < s.blocks && RowsOf(s.blocksKnownActed, s.blocks, s.rows).first <= row) {
     const auto block = static_cast<std::size_t>(s.blocksKnownActed);
-    // Alone, or when the others are slow, the caller acts on the block itself.
-    workers_.TakePartsUpTo(s.actPart[block]);
     s.progress.Await([&] { return s.actedBlocks[block].load(std::memory_order_acquire); });
     ++s.blocksKnownActed;
   }
 }
 
 void FinishEconomyInParallel(Workers& workers, EconomyScratch& scratch) {
-  workers.Finish();
+  if (workers.Count() > 1) workers.Finish();
   scratch.job = nullptr;
 }
 

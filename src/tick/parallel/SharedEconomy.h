@@ -3,27 +3,31 @@
 // RunEconomy, and the combat pass fought right behind it on the calling thread.
 //
 // What each step of a shared tick reads and writes. A block is a run of rows
-// [first, last]; "own cells" are the cities of the step's rows; the scratch
-// arrays are indexed by cell, and each step writes only its own rows' entries
-// except where it says otherwise.
+// [first, last]; block b belongs to thread b mod T of the T threads besides
+// the caller, so that its cells stay in one core's cache through its steps.
+// "Own cells" are the cities of the step's rows; the scratch arrays are
+// indexed by cell, and each step writes only its own rows' entries except
+// where it says otherwise.
 //
-//  step            thread, waits for             reads                               writes
-//  Mark block      any; nothing                  own cells: Warriors, CapRow, CapCol; march
-//                                                rows first-1..last+1: CapRow, CapCol
-//  Earn block      any; nothing                  own cells: IsCapital, CapRow, CapCol,  stateSize, walk, ownGold, ownFood
+//  step            thread; waits for             reads                               writes
+//  Mark block      the block's, or the walk's    own cells: Warriors, CapRow, CapCol; march
+//                  if first; nothing             rows first-1..last+1: CapRow, CapCol
+//  Earn block      the block's; nothing          own cells: IsCapital, CapRow, CapCol,  stateSize, walk, ownGold, ownFood
 //                                                GoldRate, FoodRate; capital (any
 //                                                row): TaxRate, Size
 //  Walk block      the caller; Mark block        march                               drawState, the generator
-//  Sum block       any, one after the other;     walk                                receivedGold, receivedFood of
-//                  Earn block, Sum block - 1                                         any cell; turns
-//  Act block       any; Sum block, Walk block    own cells: Gold, Food, Fortress,     own cells: Gold, Food, Fortress,
-//                                                Warriors, CapRow, CapCol; capital:   Warriors; Pohody of own cells;
+//  Sum block       whichever made an income      walk                                receivedGold, receivedFood of
+//                  last, one at a time; Earn                                         any cell; turns
+//                  block, Sum block - 1
+//  Act block       the block's; Sum block,       own cells: Gold, Food, Fortress,     own cells: Gold, Food, Fortress,
+//                  Walk block                    Warriors, CapRow, CapCol; capital:   Warriors; Pohody of own cells;
 //                                                TaxRate; rows first-1..last+1:       campaignCols, campaignsOnRow
 //                                                CapRow, CapCol; the scratch of
 //                                                its rows
-//  Later block     any; Sum of the last block    receivedGold, receivedFood, turns   own cells: Gold, Food, and what
-//                  (every income made),                                              the caller's step writes (the
-//                  Act block                                                         tick driver's: Size := 0);
+//  Finish block    the block's; Sum of the last  receivedGold, receivedFood, turns   own cells: Gold, Food (of the
+//                  block (every income made),                                        cities paid any tribute), and
+//                  Act block                                                         what the caller's step writes
+//                                                                                    (the tick driver's: Size := 0);
 //                                                                                    receivedGold, receivedFood := 0
 //  Combat row i    the caller; Act of every      Pohody, Name, IsCapital, CapRow,    Pohody, Name, IsCapital, CapRow,
 //                  block up to row               CapCol, Warriors, Fortress of rows  CapCol, Warriors of rows
@@ -33,16 +37,19 @@
 // - The economy never writes Name, IsCapital, CapRow, CapCol, TaxRate,
 //   GoldRate, FoodRate, nor Size: what Mark and Earn read of other rows stays
 //   as the pass found it, whichever block is done.
-// - Combat never reads nor writes Gold, Food, Size, which Later writes while
+// - Combat never reads nor writes Gold, Food, Size, which Finish writes while
 //   the campaigns are fought; of a cell it touches only other fields.
 // - A campaign reaches kTargetReach rows from its home, and a dispatch reads
 //   the CapRow, CapCol of kTargetReach rows beyond its own; so once every
 //   block up to row i + 2 * kTargetReach has acted, the campaigns of row i
 //   find their targets acted and change no cell that a later act still reads.
+//   The marks, which read those fields too, are all made before the campaigns
+//   begin (the walk needs every one).
 // - Size is read by every Earn, for any capital, so it is set to 0 only in
-//   Later, once the last Sum (and with it every Earn) is done; Act uses the
+//   Finish, once the last Sum (and with it every Earn) is done; Act uses the
 //   size Earn kept (stateSize).
-// - Later's own cells are written by Act first (both wait for the same block).
+// - Mark reads the Warriors of its own rows only, which no Act writes before
+//   the walk has passed them.
 // The tests of tests/tick/parallel hold the economy and combat to these sets.
 #include <array>
 #include <atomic>
@@ -59,7 +66,7 @@ namespace virmal {
 
 inline uint32_t CellIndex(int32_t r, int32_t c) { return static_cast<uint32_t>(r * kGridSide + c); }
 constexpr std::size_t kCells = std::size_t{kGridSide} * kGridSide;
-// Cells of a part are kept as 16-bit cell indices, columns of a row as bytes.
+// Cells of a block are kept as 16-bit cell indices, columns of a row as bytes.
 static_assert(kCells - 1 <= std::numeric_limits<uint16_t>::max());
 static_assert(kMaxMapSide <= std::numeric_limits<uint8_t>::max());
 
@@ -90,38 +97,37 @@ struct EconomyScratch {
   // All the tribute of the tick; 0 between passes, as the last steps leave them.
   std::vector<uint32_t> receivedGold;
   std::vector<uint32_t> receivedFood;
-  // The cities of a part that build and that recruit, from the part's first
-  // cell index on: a part never has more cities than cell indices.
+  // The cities of a block that build and that recruit, from the block's first
+  // cell index on: a block never has more cities than cell indices.
   std::vector<uint16_t> fortressCells;
   std::vector<uint16_t> recruitCells;
   // The columns whose cities launch a campaign, row by row from the row's
   // first cell index on, and how many there are on each row.
   std::vector<uint8_t> campaignCols;
   std::array<int32_t, kGridSide> campaignsOnRow{};
-  // How far the work has got, for the parts that wait on it; every change is
-  // followed by a Notify of `progress`.
-  std::array<std::atomic<bool>, kMaxMapSide> markedBlocks{};  // per block of rows
+  // How far the work has got, for the steps that wait on it; every change is
+  // followed by a Notify of `progress`. Per block of rows:
+  std::array<std::atomic<bool>, kMaxMapSide> markClaimed{};  // someone marks it
+  std::array<std::atomic<bool>, kMaxMapSide> markedBlocks{};
   std::array<std::atomic<bool>, kMaxMapSide> earnedBlocks{};
-  std::array<std::atomic<bool>, kMaxMapSide> actedBlocks{};
   std::array<std::atomic<bool>, kMaxMapSide> summedBlocks{};
+  // The tribute walk: taken by one thread at a time, as far as it has got.
+  std::atomic<bool> summing{false};
+  int blocksSummed = 0;
+  std::array<std::atomic<bool>, kMaxMapSide> actedBlocks{};
   std::atomic<int32_t> rowsDrawn{0};
+  // The blocks finished right after their actions, the tribute all summed by
+  // then; written and read by the block's own thread.
+  std::array<bool, kMaxMapSide> finishedInAct{};
   WaitPoint progress;
-  // The pass's parts in the order they are taken, for a map of `blocks` blocks of rows.
-  struct Step {
-    enum Kind : uint8_t { kMark, kEarn, kSum, kAct, kLater } kind;
-    int block;
-  };
-  std::vector<Step> schedule;
-  std::array<int, kMaxMapSide> actPart{};  // where each block's actions stand in it
-  void Plan(int blockCount);
   int blocks = 0;
   int32_t rows = 0;
   int blocksKnownActed = 0;  // the caller's own count, for EconomyGate
-  std::function<void(int)> job;  // the pass's parts, alive until it finishes
+  std::function<void(int)> job;  // each thread's steps, alive until the pass finishes
 };
 
-// A step of the caller's for rows [first, last], run in the Later part of
-// their block, where the block's cells are written anyway.
+// A step of the caller's for rows [first, last], run in the Finish step of
+// their block, where the block's cells are at hand.
 using RowStep = void (*)(World& world, int32_t first, int32_t last);
 
 // The same pass as RunEconomy, byte for byte, shared by the threads of `workers`.
@@ -131,7 +137,8 @@ void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScrat
 // returns once every draw is made; the other threads are then still acting on
 // the lower rows. The gate tells the caller when the rows the combat pass is
 // about to read have acted. `later`, unless null, runs on every block of rows
-// once every income of the map is made (see the table above). Finish waits
+// once every income of the map is made (see the table above). Alone (a team
+// of one), the caller takes every step before Start returns. Finish waits
 // for all of it. Throws std::invalid_argument for a map outside 1..kMaxMapSide
 // on either side.
 void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch, RowStep later);

@@ -5,13 +5,18 @@
 #include <sched.h>
 
 namespace virmal {
+namespace {
+
+constexpr int kServeSpins = 0;
+
+}  // namespace
 
 Workers::Workers(int count) : count_(std::clamp(count, 1, Cores())) {
-  for (int k = 1; k < count_; ++k) {
-    threads_.emplace_back([this] {
+  for (int k = 0; k + 1 < count_; ++k) {
+    threads_.emplace_back([this, k] {
       // Named, so that top and perf tell the threads apart.
       pthread_setname_np(pthread_self(), "virmal-worker");
-      Serve();
+      Serve(k);
     });
   }
 }
@@ -32,13 +37,10 @@ int Workers::Cores() {
 
 int Workers::DefaultCount() { return std::min(Cores(), 6); }
 
-void Workers::TakeParts(int last, std::exception_ptr& failure) {
+void Workers::TakeParts(std::exception_ptr& failure) {
   for (;;) {
-    // Claims the next part only while it is within `last`.
-    int part = nextPart_.load();
-    do {
-      if (part >= parts_ || part > last) return;
-    } while (!nextPart_.compare_exchange_weak(part, part + 1));
+    const int part = nextPart_.fetch_add(1);
+    if (part >= parts_) return;
     try {
       (*job_)(part);
     } catch (...) {
@@ -47,10 +49,25 @@ void Workers::TakeParts(int last, std::exception_ptr& failure) {
   }
 }
 
-void Workers::Start(int parts, const std::function<void(int)>& job) {
+void Workers::Run(int parts, const std::function<void(int)>& job) {
   job_ = &job;
   parts_ = parts;
+  onEach_ = false;
   nextPart_.store(0);
+  callerFailure_ = nullptr;
+  if (count_ > 1) {
+    pending_.store(count_ - 1);
+    generation_.fetch_add(1);
+    jobs_.Notify();
+  }
+  TakeParts(callerFailure_);
+  Finish();
+}
+
+void Workers::StartOnEach(const std::function<void(int)>& job) {
+  job_ = &job;
+  parts_ = count_ - 1;
+  onEach_ = true;
   callerFailure_ = nullptr;
   if (count_ == 1) return;
   pending_.store(count_ - 1);
@@ -58,10 +75,7 @@ void Workers::Start(int parts, const std::function<void(int)>& job) {
   jobs_.Notify();
 }
 
-void Workers::TakePartsUpTo(int part) { TakeParts(part, callerFailure_); }
-
 void Workers::Finish() {
-  TakeParts(parts_, callerFailure_);
   if (count_ > 1) done_.Await([this] { return pending_.load() == 0; });
   job_ = nullptr;
   // Every part has run; the first failure seen goes to the caller, and none
@@ -78,19 +92,24 @@ void Workers::Finish() {
   if (theirs) std::rethrow_exception(theirs);
 }
 
-void Workers::Run(int parts, const std::function<void(int)>& job) {
-  Start(parts, job);
-  Finish();
-}
-
-void Workers::Serve() {
+void Workers::Serve(int index) {
   uint64_t seen = 0;
   for (;;) {
-    jobs_.Await([&] { return generation_.load() != seen || stopping_.load(); });
+    // The next job comes at the earliest after the rest of the caller's
+    // tick, so a spin would only burn the core meanwhile.
+    jobs_.Await([&] { return generation_.load() != seen || stopping_.load(); }, kServeSpins);
     if (stopping_.load()) return;
     seen = generation_.load();
     std::exception_ptr failure;
-    TakeParts(parts_, failure);
+    if (onEach_) {
+      try {
+        (*job_)(index);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    } else {
+      TakeParts(failure);
+    }
     if (failure) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!failure_) failure_ = failure;

@@ -22,9 +22,10 @@ class WaitPoint {
 
   // Returns once `ready()` holds. It must turn from false to true only, by a
   // store (release or stronger) that the storing thread follows with Notify.
+  // A thread that knows the wait is long spins less.
   template <typename Ready>
-  void Await(Ready ready) {
-    for (int spins = 0; spins < kSpins; ++spins) {
+  void Await(Ready ready, int most = kSpins) {
+    for (int spins = 0; spins < most; ++spins) {
       if (ready()) return;
       Pause();
     }
@@ -75,25 +76,20 @@ class Workers {
 
   // Runs job(part) for every part in 0..parts-1 and returns when all are
   // done. The threads, the caller's among them, take the next part as they
-  // come free: a thread whose cache holds less of the world is slower, so
-  // fixed shares left the caller waiting. An exception from a part is
-  // rethrown here once all parts have ended.
+  // come free. An exception from a part is rethrown here once all parts have
+  // ended.
   void Run(int parts, const std::function<void(int part)>& job);
 
-  // Run in three steps, for a job whose later parts wait on work the caller
-  // does meanwhile. Start hands the parts out to the other threads and returns
-  // at once; `job` must live until Finish. TakePartsUpTo runs, on the calling
-  // thread, every part up to `part` that no thread has taken yet. Finish takes
-  // what is left and waits for all, as Run does. Parts are taken in order, so
-  // a part may wait for an earlier one, or for the caller, but never for a
-  // later one.
-  void Start(int parts, const std::function<void(int part)>& job);
-  void TakePartsUpTo(int part);
+  // Runs job(k) once on each thread but the caller's, k = 0..Count() - 2, for
+  // a job whose threads wait on each other's progress and so must all run at
+  // once. Returns at once; `job` must live until Finish, which waits for all
+  // and rethrows the first exception, as Run does.
+  void StartOnEach(const std::function<void(int thread)>& job);
   void Finish();
 
  private:
-  void Serve();
-  void TakeParts(int last, std::exception_ptr& failure);
+  void Serve(int index);
+  void TakeParts(std::exception_ptr& failure);
 
   int count_;
   std::vector<std::thread> threads_;
@@ -101,6 +97,7 @@ class Workers {
   // The job is published by the increment of generation_ and read after it.
   const std::function<void(int)>* job_ = nullptr;
   int parts_ = 0;
+  bool onEach_ = false;  // the job is StartOnEach's
   std::atomic<int> nextPart_{0};
   std::atomic<uint64_t> generation_{0};
   std::atomic<int> pending_{0};  // threads other than the caller still on the job
@@ -108,7 +105,7 @@ class Workers {
   WaitPoint jobs_;  // a new job, or the end: the other threads wait here
   WaitPoint done_;  // pending_ reaching 0: the caller waits here
   std::exception_ptr failure_;
-  std::exception_ptr callerFailure_;  // the caller's own, between Start and Finish
+  std::exception_ptr callerFailure_;  // the caller's own parts' during Run
 };
 
 // The rows 1..rows as `parts` contiguous blocks: part `part` gets [first, last].

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -162,6 +163,42 @@ TEST(Workers, ThreadsThatSleptBetweenJobsTakeTheNextOne) {
     team.Run(100, [&](int) { count.fetch_add(1); });
     EXPECT_EQ(count.load(), 100) << "job " << job;
   }
+}
+
+TEST(WorkersOnEach, EveryOtherThreadRunsItsOwnPartAtOnce) {
+  for (int asked : {1, 2, 4, 8}) {
+    Workers team(asked);
+    const int others = team.Count() - 1;
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int job = 0; job < 3; ++job) {
+      std::vector<std::atomic<int>> runs(static_cast<std::size_t>(std::max(others, 1)));
+      std::atomic<int> onCaller{0};
+      // Each part waits for all the others to have started: they run at once.
+      StartTogether start(others);
+      const std::function<void(int)> part = [&](int k) {
+        start.Arrive();
+        runs[static_cast<std::size_t>(k)].fetch_add(1);
+        if (std::this_thread::get_id() == caller) onCaller.fetch_add(1);
+      };
+      team.StartOnEach(part);
+      team.Finish();
+      for (int k = 0; k < others; ++k) EXPECT_EQ(runs[static_cast<std::size_t>(k)].load(), 1) << asked << ", part " << k;
+      EXPECT_EQ(onCaller.load(), 0);
+    }
+  }
+}
+
+TEST(WorkersOnEach, AFailureComesBackAtFinishAndTheTeamGoesOn) {
+  Workers team(4);
+  if (team.Count() < 2) GTEST_SKIP() << "one core: no thread besides the caller's";
+  const std::function<void(int)> part = [](int k) {
+    if (k == 0) throw std::runtime_error("thread 0");
+  };
+  team.StartOnEach(part);
+  EXPECT_THROW(team.Finish(), std::runtime_error);
+  std::atomic<int> count{0};
+  EXPECT_NO_THROW(team.Run(20, [&](int) { count.fetch_add(1); }));
+  EXPECT_EQ(count.load(), 20);
 }
 
 // ---------------------------------------------------------------- waits
