@@ -196,12 +196,12 @@ void ClaimAndMark(const World& world, EconomyScratch& scratch, int block, RowBlo
 // unless another thread is walking, so that no thread waits on the walk.
 void AdvanceSums(const World& world, EconomyScratch& scratch) {
   while (!scratch.summing.exchange(true)) {
-    int b = scratch.blocksSummed;
+    int b = scratch.blocksSummed.load(std::memory_order_relaxed);
     for (; b < scratch.blocks && Done(scratch.earnedBlocks[static_cast<std::size_t>(b)]); ++b) {
       const MarkDone summed(scratch, scratch.summedBlocks[static_cast<std::size_t>(b)]);
       SumTribute(world, scratch, RowsOf(b, scratch.blocks, scratch.rows));
     }
-    scratch.blocksSummed = b;
+    scratch.blocksSummed.store(b, std::memory_order_relaxed);
     scratch.summing.store(false);
     // An income made while this thread was walking saw the walk taken and
     // left it to this thread: look once more after letting go.
@@ -209,12 +209,34 @@ void AdvanceSums(const World& world, EconomyScratch& scratch) {
   }
 }
 
-void Earn(const World& world, EconomyScratch& scratch, int block) {
+// A block's incomes and its actions are each taken by one thread: its own,
+// or the caller's when its own is late (see EconomyGate::AwaitRows). False
+// when another thread has taken them.
+bool ClaimAndEarn(const World& world, EconomyScratch& scratch, int block) {
+  const auto b = static_cast<std::size_t>(block);
+  if (scratch.earnClaimed[b].exchange(true)) return false;
   {
-    const MarkDone earned(scratch, scratch.earnedBlocks[static_cast<std::size_t>(block)]);
+    const MarkDone earned(scratch, scratch.earnedBlocks[b]);
     EarnIncome(world, scratch, RowsOf(block, scratch.blocks, scratch.rows));
   }
   AdvanceSums(world, scratch);
+  return true;
+}
+
+bool ClaimAndAct(World& world, EconomyScratch& scratch, int block, RowStep later) {
+  const auto b = static_cast<std::size_t>(block);
+  if (scratch.actClaimed[b].exchange(true)) return false;
+  const RowBlock rows = RowsOf(block, scratch.blocks, scratch.rows);
+  const MarkDone acted(scratch, scratch.actedBlocks[b]);
+  scratch.progress.Await(
+      [&] { return Done(scratch.summedBlocks[b]) && scratch.rowsDrawn.load(std::memory_order_acquire) >= rows.last; });
+  TakeActions(world, scratch, rows);
+  // Once the tribute is all summed, the block is finished at once.
+  if (Done(scratch.summedBlocks[static_cast<std::size_t>(scratch.blocks - 1)])) {
+    FinishBlock(world, scratch, rows, later);
+    scratch.finishedInAct[b] = true;
+  }
+  return true;
 }
 
 // The steps of the blocks of one thread, `thread` of `threads`: blocks
@@ -227,23 +249,15 @@ void RunBlocks(World& world, EconomyScratch& scratch, RowStep later, int thread,
   const int blocks = scratch.blocks;
   const auto last = static_cast<std::size_t>(blocks - 1);
   for (int b = thread; b < blocks; b += threads) ClaimAndMark(world, scratch, b, RowsOf(b, blocks, scratch.rows));
-  if (thread < blocks) Earn(world, scratch, thread);
+  if (thread < blocks) ClaimAndEarn(world, scratch, thread);
   for (int b = thread; b < blocks; b += threads) {
-    if (b + threads < blocks) Earn(world, scratch, b + threads);
-    const auto k = static_cast<std::size_t>(b);
-    const RowBlock rows = RowsOf(b, blocks, scratch.rows);
-    const MarkDone acted(scratch, scratch.actedBlocks[k]);
-    scratch.progress.Await(
-        [&] { return Done(scratch.summedBlocks[k]) && scratch.rowsDrawn.load(std::memory_order_acquire) >= rows.last; });
-    TakeActions(world, scratch, rows);
-    // Once the tribute is all summed, the block is finished at once.
-    if (Done(scratch.summedBlocks[last])) {
-      FinishBlock(world, scratch, rows, later);
-      scratch.finishedInAct[k] = true;
-    }
+    if (b + threads < blocks) ClaimAndEarn(world, scratch, b + threads);
+    ClaimAndAct(world, scratch, b, later);
   }
   for (int b = thread; b < blocks; b += threads) {
     const auto k = static_cast<std::size_t>(b);
+    // Acted by this thread or by the caller; either says whether it finished.
+    scratch.progress.Await([&] { return Done(scratch.actedBlocks[k]); });
     if (scratch.finishedInAct[k]) continue;
     scratch.progress.Await([&] { return Done(scratch.summedBlocks[last]); });
     FinishBlock(world, scratch, RowsOf(b, blocks, scratch.rows), later);
@@ -274,9 +288,13 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   const int blocks = std::max(1, world.N / 8);
   scratch.blocks = blocks;
   scratch.rows = world.N;
+  scratch.world = &world;
+  scratch.later = later;
   for (int b = 0; b < blocks; ++b) {
     const auto k = static_cast<std::size_t>(b);
     scratch.markClaimed[k].store(false);
+    scratch.earnClaimed[k].store(false);
+    scratch.actClaimed[k].store(false);
     scratch.markedBlocks[k].store(false);
     scratch.earnedBlocks[k].store(false);
     scratch.summedBlocks[k].store(false);
@@ -284,12 +302,15 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
     scratch.finishedInAct[k] = false;
   }
   scratch.rowsDrawn.store(0);
-  scratch.blocksSummed = 0;
+  scratch.blocksSummed.store(0);
   scratch.blocksKnownActed = 0;
 
   const int threads = workers.Count() - 1;
   if (threads > 0) {
-    scratch.job = [&world, &scratch, later, threads](int thread) { RunBlocks(world, scratch, later, thread, threads); };
+    scratch.job = [&world, &scratch, later, threads](int thread) {
+      if (scratch.beforeSteps) scratch.beforeSteps(thread);
+      RunBlocks(world, scratch, later, thread, threads);
+    };
     workers.StartOnEach(scratch.job);
   }
   uint32_t state = rng.State();
@@ -307,12 +328,35 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   if (threads == 0) RunBlocks(world, scratch, later, 0, 1);
 }
 
+namespace {
+
+// What the caller can take on of a late thread's work for `block`: its
+// actions once the tribute has reached it, else the first incomes no thread
+// has begun. False when every step that block waits for is taken.
+bool HelpWith(World& world, EconomyScratch& scratch, int block, RowStep later) {
+  if (Done(scratch.summedBlocks[static_cast<std::size_t>(block)])) return ClaimAndAct(world, scratch, block, later);
+  for (int b = scratch.blocksSummed.load(std::memory_order_relaxed); b <= block; ++b) {
+    if (ClaimAndEarn(world, scratch, b)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void EconomyGate::AwaitRows(int32_t row) {
   EconomyScratch& s = scratch_;
   // The blocks up to the one holding `row`, in order; those seen done stay done.
   while (s.blocksKnownActed < s.blocks && RowsOf(s.blocksKnownActed, s.blocks, s.rows).first <= row) {
-    const auto block = static_cast<std::size_t>(s.blocksKnownActed);
-    s.progress.Await([&] { return s.actedBlocks[block].load(std::memory_order_acquire); });
+    const int block = s.blocksKnownActed;
+    auto acted = [&] { return Done(s.actedBlocks[static_cast<std::size_t>(block)]); };
+    // Its own thread acts on the block; one that has not begun by the end of
+    // a spin is late (asleep, or its core taken), and the caller takes over
+    // the steps it has not begun rather than wait for it.
+    if (!s.progress.SpinFor(acted)) {
+      while (!acted() && HelpWith(*s.world, s, block, s.later)) {
+      }
+      s.progress.Await(acted);
+    }
     ++s.blocksKnownActed;
   }
 }

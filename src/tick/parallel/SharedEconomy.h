@@ -107,13 +107,15 @@ struct EconomyScratch {
   std::array<int32_t, kGridSide> campaignsOnRow{};
   // How far the work has got, for the steps that wait on it; every change is
   // followed by a Notify of `progress`. Per block of rows:
-  std::array<std::atomic<bool>, kMaxMapSide> markClaimed{};  // someone marks it
+  std::array<std::atomic<bool>, kMaxMapSide> markClaimed{};  // a thread has taken the step
+  std::array<std::atomic<bool>, kMaxMapSide> earnClaimed{};
+  std::array<std::atomic<bool>, kMaxMapSide> actClaimed{};
   std::array<std::atomic<bool>, kMaxMapSide> markedBlocks{};
   std::array<std::atomic<bool>, kMaxMapSide> earnedBlocks{};
   std::array<std::atomic<bool>, kMaxMapSide> summedBlocks{};
   // The tribute walk: taken by one thread at a time, as far as it has got.
   std::atomic<bool> summing{false};
-  int blocksSummed = 0;
+  std::atomic<int> blocksSummed{0};  // written by the walking thread; a hint to others
   std::array<std::atomic<bool>, kMaxMapSide> actedBlocks{};
   std::atomic<int32_t> rowsDrawn{0};
   // The blocks finished right after their actions, the tribute all summed by
@@ -122,8 +124,12 @@ struct EconomyScratch {
   WaitPoint progress;
   int blocks = 0;
   int32_t rows = 0;
+  World* world = nullptr;  // the pass's, for the caller's help at the gate
+  void (*later)(World&, int32_t, int32_t) = nullptr;
   int blocksKnownActed = 0;  // the caller's own count, for EconomyGate
   std::function<void(int)> job;  // each thread's steps, alive until the pass finishes
+  // Called by each thread before its steps: tests make threads late with it.
+  std::function<void(int thread)> beforeSteps;
 };
 
 // A step of the caller's for rows [first, last], run in the Finish step of

@@ -41,6 +41,16 @@ class WaitPoint {
     }
   }
 
+  // The spin alone: whether `ready()` came to hold within it.
+  template <typename Ready>
+  bool SpinFor(Ready ready) {
+    for (int spins = 0; spins < kSpins; ++spins) {
+      if (ready()) return true;
+      Pause();
+    }
+    return ready();
+  }
+
   void Notify() {
     epoch_.fetch_add(1);
     if (sleepers_.load() > 0) epoch_.notify_all();
