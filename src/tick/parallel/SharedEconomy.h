@@ -9,34 +9,36 @@
 // indexed by cell, and each step writes only its own rows' entries except
 // where it says otherwise.
 //
-//  step            thread; waits for             reads                               writes
-//  Mark block      the block's, or the walk's    own cells: Warriors, CapRow, CapCol; march
-//                  if first; nothing             rows first-1..last+1: CapRow, CapCol
-//  Earn block      the block's; nothing          own cells: IsCapital, CapRow, CapCol,  stateSize, walk, ownGold, ownFood
-//                                                GoldRate, FoodRate; capital (any
-//                                                row): TaxRate, Size
-//  Walk block      the caller; Mark block        march                               drawState, the generator
-//  Sum block       whichever made an income      walk                                receivedGold, receivedFood of
-//                  last, one at a time; Earn                                         any cell; turns
+//  step            thread; waits for             reads                             writes
+//  Mark block      the block's, or the walk's    own cells: Warriors, CapRow,      march
+//                  if first; nothing             CapCol; rows first-1..last+1:
+//                                                CapRow, CapCol
+//  Earn block      the block's, or the caller's  own cells: IsCapital, CapRow,     stateSize, walk, ownGold,
+//                  if it is late; nothing        CapCol, GoldRate, FoodRate;       ownFood
+//                                                capital (any row): TaxRate, Size
+//  Walk block      the caller; Mark block        march                             drawState, the generator
+//  Sum block       whichever made an income      walk                              receivedGold, receivedFood
+//                  last, one at a time; Earn                                       of any cell; turns
 //                  block, Sum block - 1
-//  Act block       the block's; Sum block,       own cells: Gold, Food, Fortress,     own cells: Gold, Food, Fortress,
-//                  Walk block                    Warriors, CapRow, CapCol; capital:   Warriors; Pohody of own cells;
-//                                                TaxRate; rows first-1..last+1:       campaignCols, campaignsOnRow
-//                                                CapRow, CapCol; the scratch of
-//                                                its rows
-//  Finish block    the block's; Sum of the last  receivedGold, receivedFood, turns   own cells: Gold, Food (of the
-//                  block (every income made),                                        cities paid any tribute), and
-//                  Act block                                                         what the caller's step writes
-//                                                                                    (the tick driver's: Size := 0);
-//                                                                                    receivedGold, receivedFood := 0
-//  Combat row i    the caller; Act of every      Pohody, Name, IsCapital, CapRow,    Pohody, Name, IsCapital, CapRow,
-//                  block up to row               CapCol, Warriors, Fortress of rows  CapCol, Warriors of rows
-//                  i + 2 * kTargetReach          i-1..i+1                            i-1..i+1
+//  Act block       the block's, or the caller's  own cells: Gold, Food, Fortress,  own cells: Gold, Food,
+//                  if it is late; Sum block,     Warriors, CapRow, CapCol;         Fortress, Warriors; Pohody of
+//                  Walk block                    capital: TaxRate; rows            own cells; campaignCols,
+//                                                first-1..last+1: CapRow, CapCol;  campaignsOnRow
+//                                                the scratch of its rows
+//  Finish block    the block's; Sum of the last  receivedGold, receivedFood,       own cells: Gold, Food (of the
+//                  block (every income made),    turns                             cities paid tribute), and what
+//                  Act block                                                       the caller's step writes (the
+//                                                                                  tick driver's: Size := 0);
+//                                                                                  receivedGold, receivedFood := 0
+//  Combat row i    the caller; Act of every      Pohody, Name, IsCapital,          Pohody, Name, IsCapital,
+//                  block up to row               CapRow, CapCol, Warriors,         CapRow, CapCol, Warriors of
+//                  i + 2 * kTargetReach          Fortress of rows i-1..i+1         rows i-1..i+1
 //
 // Why no step sees another's half-done work:
 // - The economy never writes Name, IsCapital, CapRow, CapCol, TaxRate,
-//   GoldRate, FoodRate, nor Size: what Mark and Earn read of other rows stays
-//   as the pass found it, whichever block is done.
+//   GoldRate, FoodRate, and Size only through the caller's step once every
+//   income is made: what Mark and Earn read of other rows stays as the pass
+//   found it, whichever block is done.
 // - Combat never reads nor writes Gold, Food, Size, which Finish writes while
 //   the campaigns are fought; of a cell it touches only other fields.
 // - A campaign reaches kTargetReach rows from its home, and a dispatch reads
