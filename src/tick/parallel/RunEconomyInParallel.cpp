@@ -163,31 +163,30 @@ void FinishBlock(World& world, EconomyScratch& scratch, RowBlock rows, RowStep l
   if (later) later(world, rows.first, rows.last);
 }
 
-// Marks a step done when it ends, also by an exception, so that no one waits
-// for it for ever; the exception itself reaches the caller at Finish.
-class MarkDone {
+// Sets a step's mark when the step ends, also by an exception, so that no
+// one waits for it for ever; the exception itself reaches the caller at Finish.
+class SetWhenDone {
  public:
-  MarkDone(EconomyScratch& scratch, std::atomic<bool>& flag) : scratch_(scratch), flag_(flag) {}
-  ~MarkDone() {
-    flag_.store(true, std::memory_order_release);
-    scratch_.progress.Notify();
-  }
-  MarkDone(const MarkDone&) = delete;
-  MarkDone& operator=(const MarkDone&) = delete;
+  explicit SetWhenDone(Mark& mark) : mark_(mark) {}
+  ~SetWhenDone() { mark_.Set(); }
+  SetWhenDone(const SetWhenDone&) = delete;
+  SetWhenDone& operator=(const SetWhenDone&) = delete;
 
  private:
-  EconomyScratch& scratch_;
-  std::atomic<bool>& flag_;
+  Mark& mark_;
 };
 
-bool Done(const std::atomic<bool>& flag) { return flag.load(std::memory_order_acquire); }
+// The walk has drawn for rows 1..row.
+void AwaitDrawn(EconomyScratch& scratch, int32_t row) {
+  scratch.rowsDrawn.Await([row](uint32_t drawn) { return drawn >= static_cast<uint32_t>(row); });
+}
 
 // Whoever comes first marks the block: its thread, or the walk when the
 // thread is late.
 void ClaimAndMark(const World& world, EconomyScratch& scratch, int block, RowBlock rows) {
   const auto b = static_cast<std::size_t>(block);
   if (scratch.markClaimed[b].exchange(true)) return;
-  const MarkDone marked(scratch, scratch.markedBlocks[b]);
+  const SetWhenDone marked(scratch.markedBlocks[b]);
   MarkDraws(world, scratch, rows);
 }
 
@@ -197,15 +196,15 @@ void ClaimAndMark(const World& world, EconomyScratch& scratch, int block, RowBlo
 void AdvanceSums(const World& world, EconomyScratch& scratch) {
   while (!scratch.summing.exchange(true)) {
     int b = scratch.blocksSummed.load(std::memory_order_relaxed);
-    for (; b < scratch.blocks && Done(scratch.earnedBlocks[static_cast<std::size_t>(b)]); ++b) {
-      const MarkDone summed(scratch, scratch.summedBlocks[static_cast<std::size_t>(b)]);
+    for (; b < scratch.blocks && scratch.earnedBlocks[static_cast<std::size_t>(b)].IsSet(); ++b) {
+      const SetWhenDone summed(scratch.summedBlocks[static_cast<std::size_t>(b)]);
       SumTribute(world, scratch, RowsOf(b, scratch.blocks, scratch.rows));
     }
     scratch.blocksSummed.store(b, std::memory_order_relaxed);
     scratch.summing.store(false);
     // An income made while this thread was walking saw the walk taken and
     // left it to this thread: look once more after letting go.
-    if (b == scratch.blocks || !Done(scratch.earnedBlocks[static_cast<std::size_t>(b)])) return;
+    if (b == scratch.blocks || !scratch.earnedBlocks[static_cast<std::size_t>(b)].IsSet()) return;
   }
 }
 
@@ -216,7 +215,7 @@ bool ClaimAndEarn(const World& world, EconomyScratch& scratch, int block) {
   const auto b = static_cast<std::size_t>(block);
   if (scratch.earnClaimed[b].exchange(true)) return false;
   {
-    const MarkDone earned(scratch, scratch.earnedBlocks[b]);
+    const SetWhenDone earned(scratch.earnedBlocks[b]);
     EarnIncome(world, scratch, RowsOf(block, scratch.blocks, scratch.rows));
   }
   AdvanceSums(world, scratch);
@@ -227,12 +226,12 @@ bool ClaimAndAct(World& world, EconomyScratch& scratch, int block, RowStep later
   const auto b = static_cast<std::size_t>(block);
   if (scratch.actClaimed[b].exchange(true)) return false;
   const RowBlock rows = RowsOf(block, scratch.blocks, scratch.rows);
-  const MarkDone acted(scratch, scratch.actedBlocks[b]);
-  scratch.progress.Await(
-      [&] { return Done(scratch.summedBlocks[b]) && scratch.rowsDrawn.load(std::memory_order_acquire) >= rows.last; });
+  const SetWhenDone acted(scratch.actedBlocks[b]);
+  scratch.summedBlocks[b].Await();
+  AwaitDrawn(scratch, rows.last);
   TakeActions(world, scratch, rows);
   // Once the tribute is all summed, the block is finished at once.
-  if (Done(scratch.summedBlocks[static_cast<std::size_t>(scratch.blocks - 1)])) {
+  if (scratch.summedBlocks[static_cast<std::size_t>(scratch.blocks - 1)].IsSet()) {
     FinishBlock(world, scratch, rows, later);
     scratch.finishedInAct[b] = true;
   }
@@ -257,9 +256,9 @@ void RunBlocks(World& world, EconomyScratch& scratch, RowStep later, int thread,
   for (int b = thread; b < blocks; b += threads) {
     const auto k = static_cast<std::size_t>(b);
     // Acted by this thread or by the caller; either says whether it finished.
-    scratch.progress.Await([&] { return Done(scratch.actedBlocks[k]); });
+    scratch.actedBlocks[k].Await();
     if (scratch.finishedInAct[k]) continue;
-    scratch.progress.Await([&] { return Done(scratch.summedBlocks[last]); });
+    scratch.summedBlocks[last].Await();
     FinishBlock(world, scratch, RowsOf(b, blocks, scratch.rows), later);
   }
 }
@@ -295,13 +294,13 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
     scratch.markClaimed[k].store(false);
     scratch.earnClaimed[k].store(false);
     scratch.actClaimed[k].store(false);
-    scratch.markedBlocks[k].store(false);
-    scratch.earnedBlocks[k].store(false);
-    scratch.summedBlocks[k].store(false);
-    scratch.actedBlocks[k].store(false);
+    scratch.markedBlocks[k].Clear();
+    scratch.earnedBlocks[k].Clear();
+    scratch.summedBlocks[k].Clear();
+    scratch.actedBlocks[k].Clear();
     scratch.finishedInAct[k] = false;
   }
-  scratch.rowsDrawn.store(0);
+  scratch.rowsDrawn.Store(0);
   scratch.blocksSummed.store(0);
   scratch.blocksKnownActed = 0;
 
@@ -318,10 +317,9 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
     const auto k = static_cast<std::size_t>(b);
     const RowBlock rows = RowsOf(b, blocks, world.N);
     ClaimAndMark(world, scratch, b, rows);
-    scratch.progress.Await([&] { return Done(scratch.markedBlocks[k]); });
+    scratch.markedBlocks[k].Await();
     state = WalkDraws(world, state, scratch, rows);
-    scratch.rowsDrawn.store(rows.last, std::memory_order_release);
-    scratch.progress.Notify();
+    scratch.rowsDrawn.Store(static_cast<uint32_t>(rows.last));
   }
   rng.SetState(state);
   // Alone, the caller takes every step itself, the draws all made.
@@ -334,7 +332,7 @@ namespace {
 // actions once the tribute has reached it, else the first incomes no thread
 // has begun. False when every step that block waits for is taken.
 bool HelpWith(World& world, EconomyScratch& scratch, int block, RowStep later) {
-  if (Done(scratch.summedBlocks[static_cast<std::size_t>(block)])) return ClaimAndAct(world, scratch, block, later);
+  if (scratch.summedBlocks[static_cast<std::size_t>(block)].IsSet()) return ClaimAndAct(world, scratch, block, later);
   for (int b = scratch.blocksSummed.load(std::memory_order_relaxed); b <= block; ++b) {
     if (ClaimAndEarn(world, scratch, b)) return true;
   }
@@ -348,14 +346,14 @@ void EconomyGate::AwaitRows(int32_t row) {
   // The blocks up to the one holding `row`, in order; those seen done stay done.
   while (s.blocksKnownActed < s.blocks && RowsOf(s.blocksKnownActed, s.blocks, s.rows).first <= row) {
     const int block = s.blocksKnownActed;
-    auto acted = [&] { return Done(s.actedBlocks[static_cast<std::size_t>(block)]); };
+    Mark& acted = s.actedBlocks[static_cast<std::size_t>(block)];
     // Its own thread acts on the block; one that has not begun by the end of
     // a spin is late (asleep, or its core taken), and the caller takes over
     // the steps it has not begun rather than wait for it.
-    if (!s.progress.SpinFor(acted)) {
-      while (!acted() && HelpWith(*s.world, s, block, s.later)) {
+    if (!acted.SpinFor()) {
+      while (!acted.IsSet() && HelpWith(*s.world, s, block, s.later)) {
       }
-      s.progress.Await(acted);
+      acted.Await();
     }
     ++s.blocksKnownActed;
   }

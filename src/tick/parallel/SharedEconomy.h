@@ -107,23 +107,21 @@ struct EconomyScratch {
   // first cell index on, and how many there are on each row.
   std::vector<uint8_t> campaignCols;
   std::array<int32_t, kGridSide> campaignsOnRow{};
-  // How far the work has got, for the steps that wait on it; every change is
-  // followed by a Notify of `progress`. Per block of rows:
+  // How far the work has got, for the steps that wait on it. Per block of rows:
   std::array<std::atomic<bool>, kMaxMapSide> markClaimed{};  // a thread has taken the step
   std::array<std::atomic<bool>, kMaxMapSide> earnClaimed{};
   std::array<std::atomic<bool>, kMaxMapSide> actClaimed{};
-  std::array<std::atomic<bool>, kMaxMapSide> markedBlocks{};
-  std::array<std::atomic<bool>, kMaxMapSide> earnedBlocks{};
-  std::array<std::atomic<bool>, kMaxMapSide> summedBlocks{};
+  std::array<Mark, kMaxMapSide> markedBlocks{};
+  std::array<Mark, kMaxMapSide> earnedBlocks{};
+  std::array<Mark, kMaxMapSide> summedBlocks{};
+  std::array<Mark, kMaxMapSide> actedBlocks{};
   // The tribute walk: taken by one thread at a time, as far as it has got.
   std::atomic<bool> summing{false};
   std::atomic<int> blocksSummed{0};  // written by the walking thread; a hint to others
-  std::array<std::atomic<bool>, kMaxMapSide> actedBlocks{};
-  std::atomic<int32_t> rowsDrawn{0};
+  Watched rowsDrawn;
   // The blocks finished right after their actions, the tribute all summed by
   // then; written and read by the block's own thread.
   std::array<bool, kMaxMapSide> finishedInAct{};
-  WaitPoint progress;
   int blocks = 0;
   int32_t rows = 0;
   World* world = nullptr;  // the pass's, for the caller's help at the gate

@@ -5,11 +5,6 @@
 #include <sched.h>
 
 namespace virmal {
-namespace {
-
-constexpr int kServeSpins = 0;
-
-}  // namespace
 
 Workers::Workers(int count) : count_(std::clamp(count, 1, Cores())) {
   for (int k = 0; k + 1 < count_; ++k) {
@@ -23,7 +18,7 @@ Workers::Workers(int count) : count_(std::clamp(count, 1, Cores())) {
 
 Workers::~Workers() {
   stopping_.store(true);
-  jobs_.Notify();
+  generation_.Add(1);
   for (std::thread& t : threads_) t.join();
 }
 
@@ -56,9 +51,8 @@ void Workers::Run(int parts, const std::function<void(int)>& job) {
   nextPart_.store(0);
   callerFailure_ = nullptr;
   if (count_ > 1) {
-    pending_.store(count_ - 1);
-    generation_.fetch_add(1);
-    jobs_.Notify();
+    pending_.Store(static_cast<uint32_t>(count_ - 1));
+    generation_.Add(1);
   }
   TakeParts(callerFailure_);
   Finish();
@@ -70,13 +64,12 @@ void Workers::StartOnEach(const std::function<void(int)>& job) {
   onEach_ = true;
   callerFailure_ = nullptr;
   if (count_ == 1) return;
-  pending_.store(count_ - 1);
-  generation_.fetch_add(1);
-  jobs_.Notify();
+  pending_.Store(static_cast<uint32_t>(count_ - 1));
+  generation_.Add(1);
 }
 
 void Workers::Finish() {
-  if (count_ > 1) done_.Await([this] { return pending_.load() == 0; });
+  if (count_ > 1) pending_.Await([](uint32_t left) { return left == 0; });
   job_ = nullptr;
   // Every part has run; the first failure seen goes to the caller, and none
   // is left over for the next job.
@@ -93,13 +86,13 @@ void Workers::Finish() {
 }
 
 void Workers::Serve(int index) {
-  uint64_t seen = 0;
+  uint32_t seen = 0;
   for (;;) {
     // The next job comes at the earliest after the rest of the caller's
     // tick, so a spin would only burn the core meanwhile.
-    jobs_.Await([&] { return generation_.load() != seen || stopping_.load(); }, kServeSpins);
+    generation_.Await([seen](uint32_t now) { return now != seen; }, 0);
     if (stopping_.load()) return;
-    seen = generation_.load();
+    seen = generation_.Load();
     std::exception_ptr failure;
     if (onEach_) {
       try {
@@ -114,7 +107,7 @@ void Workers::Serve(int index) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!failure_) failure_ = failure;
     }
-    if (pending_.fetch_sub(1) == 1) done_.Notify();
+    pending_.Subtract(1);
   }
 }
 

@@ -12,48 +12,59 @@
 
 namespace virmal {
 
-// Where threads wait for each other's progress. A wait spins briefly, as the
-// work it awaits usually ends within microseconds, then sleeps until the
-// next Notify, so that a thread with nothing to do leaves its core to others.
-class WaitPoint {
+// A 32-bit word that threads wait on, for each other's progress. A wait
+// spins briefly, as the work it awaits usually ends within microseconds, then
+// sleeps on the word itself (a futex), so that a thread with nothing to do
+// leaves its core to others, and a change wakes only the threads waiting on
+// that word. Loads acquire and changes release, so that what a thread wrote
+// before a change is seen by the one that waited for it.
+class Watched {
  public:
   // About 30 to 60 microseconds of pauses on the processors of today.
   static constexpr int kSpins = 2048;
 
-  // Returns once `ready()` holds. It must turn from false to true only, by a
-  // store (release or stronger) that the storing thread follows with Notify.
-  // A thread that knows the wait is long spins less.
+  uint32_t Load() const { return value_.load(std::memory_order_acquire); }
+  void Store(uint32_t value) {
+    value_.store(value);
+    Wake();
+  }
+  // The value after the change.
+  uint32_t Add(uint32_t delta) {
+    const uint32_t value = value_.fetch_add(delta) + delta;
+    Wake();
+    return value;
+  }
+  uint32_t Subtract(uint32_t delta) {
+    const uint32_t value = value_.fetch_sub(delta) - delta;
+    Wake();
+    return value;
+  }
+
+  // Returns once `ready(value)` holds; `spins` 0 sleeps at once, for a wait
+  // that the caller knows to be long.
   template <typename Ready>
-  void Await(Ready ready, int most = kSpins) {
-    for (int spins = 0; spins < most; ++spins) {
-      if (ready()) return;
-      Pause();
-    }
+  void Await(Ready ready, int spins = kSpins) {
+    if (SpinFor(ready, spins)) return;
     for (;;) {
       sleepers_.fetch_add(1);
-      const uint32_t seen = epoch_.load();
-      // Seen false after the count went up: the Notify still to come sees
-      // a sleeper and wakes it, or moves the epoch on before it sleeps.
-      const bool done = ready();
-      if (!done) epoch_.wait(seen);
+      // Read after the count went up: a change after this read sees a
+      // sleeper and wakes it; the wait returns at once if the word has moved.
+      const uint32_t seen = value_.load();
+      const bool done = ready(seen);
+      if (!done) value_.wait(seen);
       sleepers_.fetch_sub(1);
-      if (done || ready()) return;
+      if (done || ready(Load())) return;
     }
   }
 
-  // The spin alone: whether `ready()` came to hold within it.
+  // The spin alone: whether `ready(value)` came to hold within it.
   template <typename Ready>
-  bool SpinFor(Ready ready) {
-    for (int spins = 0; spins < kSpins; ++spins) {
-      if (ready()) return true;
+  bool SpinFor(Ready ready, int spins = kSpins) {
+    for (int k = 0; k < spins; ++k) {
+      if (ready(Load())) return true;
       Pause();
     }
-    return ready();
-  }
-
-  void Notify() {
-    epoch_.fetch_add(1);
-    if (sleepers_.load() > 0) epoch_.notify_all();
+    return ready(Load());
   }
 
   static void Pause() {
@@ -63,8 +74,29 @@ class WaitPoint {
   }
 
  private:
-  std::atomic<uint32_t> epoch_{0};
-  std::atomic<int> sleepers_{0};
+  void Wake() {
+    if (sleepers_.load() != 0) value_.notify_all();
+  }
+
+  std::atomic<uint32_t> value_{0};
+  std::atomic<uint32_t> sleepers_{0};
+};
+
+// A flag set once per pass, on a watched word.
+class Mark {
+ public:
+  void Clear() { word_.Store(0); }
+  void Set() { word_.Store(1); }
+  bool IsSet() const { return word_.Load() != 0; }
+  void Await(int spins = Watched::kSpins) {
+    word_.Await([](uint32_t v) { return v != 0; }, spins);
+  }
+  bool SpinFor() {
+    return word_.SpinFor([](uint32_t v) { return v != 0; });
+  }
+
+ private:
+  Watched word_;
 };
 
 class Workers {
@@ -104,16 +136,14 @@ class Workers {
   int count_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;  // guards failure_
-  // The job is published by the increment of generation_ and read after it.
+  // The job is published by the change of generation_ and read after it.
   const std::function<void(int)>* job_ = nullptr;
   int parts_ = 0;
   bool onEach_ = false;  // the job is StartOnEach's
   std::atomic<int> nextPart_{0};
-  std::atomic<uint64_t> generation_{0};
-  std::atomic<int> pending_{0};  // threads other than the caller still on the job
   std::atomic<bool> stopping_{false};
-  WaitPoint jobs_;  // a new job, or the end: the other threads wait here
-  WaitPoint done_;  // pending_ reaching 0: the caller waits here
+  Watched generation_;  // a new job, or the end: the other threads wait on it
+  Watched pending_;     // threads other than the caller still on the job
   std::exception_ptr failure_;
   std::exception_ptr callerFailure_;  // the caller's own parts' during Run
 };

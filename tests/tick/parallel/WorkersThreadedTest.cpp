@@ -1,7 +1,8 @@
 // The thread team: every part of a job runs exactly once whatever the number
 // of threads, a part's exception comes back to the caller and leaves the team
-// usable, the team never outnumbers the cores, a wait that sleeps is woken,
-// and the row blocks cover the map without gaps or overlaps.
+// usable, the team never outnumbers the cores, a wait that sleeps is woken
+// by the change it waits for, and the row blocks cover the map without gaps
+// or overlaps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,43 +204,77 @@ TEST(WorkersOnEach, AFailureComesBackAtFinishAndTheTeamGoesOn) {
 
 // ---------------------------------------------------------------- waits
 
-TEST(WaitPoint, ASleepingWaiterWakesOnTheNotifyAfterTheChange) {
-  // The waiter finds the flag false for longer than it spins, so it sleeps.
-  WaitPoint point;
-  std::atomic<bool> flag{false};
+TEST(Watched, ASleepingWaiterWakesOnTheChange) {
+  // The waiter finds the word short of its value for longer than it spins,
+  // so it sleeps; a change it does not wait for leaves it asleep.
+  Watched word;
   std::atomic<bool> woke{false};
   std::thread waiter([&] {
-    point.Await([&] { return flag.load(std::memory_order_acquire); });
+    word.Await([](uint32_t v) { return v >= 2; });
     woke.store(true);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  word.Store(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(woke.load());
-  flag.store(true, std::memory_order_release);
-  point.Notify();
+  word.Add(1);
+  waiter.join();
+  EXPECT_TRUE(woke.load());
+  EXPECT_EQ(word.Load(), 2u);
+}
+
+TEST(Watched, WaitingAtOnceSleepsUntilTheChange) {
+  Mark mark;
+  std::atomic<bool> woke{false};
+  std::thread waiter([&] {
+    mark.Await(0);
+    woke.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(woke.load());
+  mark.Set();
   waiter.join();
   EXPECT_TRUE(woke.load());
 }
 
-TEST(WaitPoint, NoWakeIsLostBetweenTwoThreadsTakingTurns) {
+TEST(Watched, NoWakeIsLostBetweenTwoThreadsTakingTurns) {
   // Each thread waits for the other's turn to pass and then passes its own;
-  // a Notify lost between a waiter's last look and its sleep would hang here.
-  // One wait point for both, as the economy's steps share one. Now and then a
-  // turn takes long enough for the other thread to go to sleep.
-  WaitPoint point;
-  std::atomic<int> turn{0};
-  constexpr int kTurns = 20000;
-  auto play = [&](int parity) {
-    for (int t = parity; t < kTurns; t += 2) {
-      point.Await([&] { return turn.load(std::memory_order_acquire) == t; });
+  // a change lost between a waiter's last look and its sleep would hang here.
+  // Now and then a turn takes long enough for the other thread to sleep.
+  Watched turn;
+  constexpr uint32_t kTurns = 20000;
+  auto play = [&](uint32_t parity) {
+    for (uint32_t t = parity; t < kTurns; t += 2) {
+      turn.Await([t](uint32_t now) { return now == t; });
       if (t % 500 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      turn.store(t + 1, std::memory_order_release);
-      point.Notify();
+      turn.Store(t + 1);
     }
   };
-  std::thread other(play, 1);
+  std::thread other(play, 1u);
   play(0);
   other.join();
-  EXPECT_EQ(turn.load(), kTurns);
+  EXPECT_EQ(turn.Load(), kTurns);
+}
+
+TEST(Watched, WaitersOfOneWordAmongManyWakeWithoutTheOthers) {
+  // Several threads, each asleep on a word of its own; each change wakes its
+  // own waiter, whatever the others do.
+  constexpr int kWaiters = 6;
+  std::vector<Mark> marks(kWaiters);
+  std::atomic<int> woke{0};
+  std::vector<std::thread> waiters;
+  for (int k = 0; k < kWaiters; ++k) {
+    waiters.emplace_back([&, k] {
+      marks[static_cast<std::size_t>(k)].Await(0);
+      woke.fetch_add(1);
+    });
+  }
+  for (int k = 0; k < kWaiters; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    marks[static_cast<std::size_t>(k)].Set();
+  }
+  for (std::thread& t : waiters) t.join();
+  EXPECT_EQ(woke.load(), kWaiters);
 }
 
 // ---------------------------------------------------------------- row blocks
