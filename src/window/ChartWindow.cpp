@@ -79,8 +79,8 @@ void ChartWindow::Reset() {
   taken_ = 0;
   stride_ = 1;
   maxStates_ = 1;
-  ticks_->setRange(0, 1);
-  statesAxis_->setRange(0, 1);
+  ticks_->setRange(0, 10);
+  statesAxis_->setRange(0, 10);
 }
 
 void ChartWindow::Rebuild(const RunHistory& history) {
@@ -113,8 +113,11 @@ void ChartWindow::Follow(const RunHistory& history) {
     while (points.size() / stride_ > kMostPoints / 2) stride_ *= 2;
     Rebuild(history);
   }
-  ticks_->setRange(static_cast<qreal>(points.front().tick), static_cast<qreal>(std::max(points.back().tick, points.front().tick + 1)));
-  statesAxis_->setRange(0, maxStates_);
+  ticks_->setRange(static_cast<qreal>(points.front().tick),
+                   static_cast<qreal>(std::max(points.back().tick, points.front().tick + 10)));
+  statesAxis_->setRange(0, std::max(maxStates_, 10));
+  ticks_->applyNiceNumbers();
+  statesAxis_->applyNiceNumbers();
 }
 
 int ChartWindow::PointsShown() const { return static_cast<int>(states_->count()); }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include <QApplication>
 
@@ -78,6 +79,8 @@ TFmMain::TFmMain(FormSettings settings) : settings_(std::move(settings)), world_
 TFmMain::~TFmMain() {
   Timer1.SetEnabled(false);
   CloseLog();
+  // The picture draws with the teams' threads: it goes first.
+  picture_.reset();
 }
 
 void TFmMain::FormCreate() {
@@ -87,8 +90,7 @@ void TFmMain::FormCreate() {
   tk::SetBounds(*this, layout.Window.Left, layout.Window.Top, layout.Window.Width, layout.Window.Height);
   tk::SetBounds(*ImScene, layout.Scene.Left, layout.Scene.Top, layout.Scene.Width, layout.Scene.Height);
   tk::SetBounds(*BtnExit, layout.Exit.Left, layout.Exit.Top, layout.Exit.Width, layout.Exit.Height);
-  picture_ = std::make_unique<SceneCanvas>(ImScene->width(), ImScene->height(), *this);
-  ImScene->SetPicture(picture_->Image());
+  MakePicture();
   tk::SetBounds(*BtnPause, layout.Pause.Left, layout.Pause.Top, layout.Pause.Width, layout.Pause.Height);
 
   if (settings_.load) {
@@ -108,8 +110,27 @@ void TFmMain::FormCreate() {
 
   Timer1.SetEnabled(false);
   BtnPause->setEnabled(false);
-  // Typing the map's size goes to the rows field at once.
+  // Typing the map's size goes to the rows field at once, in place of the default.
   Edit1->setFocus();
+  Edit1->selectAll();
+}
+
+void TFmMain::MakePicture() {
+  if (!team_) {
+    team_ = std::make_unique<TickTeam>(Workers::DefaultCount());
+    // Beside the team and the log's thread, never more threads than cores.
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    drawTeam_ = std::make_unique<Workers>(std::clamp(cores - team_->workers.Count() - 1, 1, 4));
+  }
+  picture_.reset();
+  picture_ = std::make_unique<SceneCanvas>(ImScene->width(), ImScene->height(), *this);
+  drawAlongside_ = drawTeam_->Count() > 1;
+  if (drawAlongside_) {
+    picture_->ShareDrawing(drawTeam_.get());
+  } else if (team_->workers.Count() > 1) {
+    picture_->ShareDrawing(&team_->workers);
+  }
+  ImScene->SetPicture(picture_->Image());
 }
 
 void TFmMain::PrepareLog() {
@@ -147,6 +168,8 @@ void TFmMain::Button1Click() {
   world_->CellW = ImScene->width() / m;
   world_->CellH = ImScene->height() / n;
   if (!loaded_) GenerateWorld(*world_, rng_);
+  // A large map's lines are made and written by the log's own thread while the next tick runs, as headless.
+  if (int64_t{n} * m >= kSharedFromCities && log_.IsOpen()) log_.WriteInBackground();
   // No key may end a run by surprise: the focus leaves the fields for the pause button.
   BtnPause->setFocus();
   rate_.Restart();
@@ -163,6 +186,8 @@ void TFmMain::BtnPauseClick() {
   if (Timer1.Enabled()) {
     Timer1.SetEnabled(false);
     BtnPause->setText(kContinue);
+    // Paused, the log on disk holds every tick run.
+    SettleLog();
   } else {
     Timer1.SetEnabled(true);
     BtnPause->setText(kPause);
@@ -195,11 +220,24 @@ void TFmMain::Timer1Timer() {
   } else {
     RunOneTick();
   }
+  picture_->FinishRender();
   ShowFrame(false);
 }
 
 bool TFmMain::RunOneTick() {
-  const TickResult result = RunTick(*world_, rng_, log_, picture_.get());
+  TickResult result;
+  try {
+    result = RunTick(*world_, rng_, log_, picture_.get(), team_.get());
+  } catch (...) {
+    picture_->Render();
+    throw;
+  }
+  // The picture is whole before anything can show or save it; its own threads may draw it while the next tick runs.
+  if (drawAlongside_) {
+    picture_->StartRender();
+  } else {
+    picture_->Render();
+  }
   ++ticksRun_;
   rate_.Count();
   history_.Add(*world_, result.LeaderSize);
@@ -210,22 +248,33 @@ bool TFmMain::RunOneTick() {
     // The pause button is gone; the focus goes to the form, where no key ends anything.
     setFocus();
     ShowFrame(true);
+    if (result.LogWritten) result.LogWritten = log_.Flush();
   }
   if (!result.LogWritten) {
-    racing_ = false;
-    // Paused as the pause button would, so that one box is shown and the user can continue (and retry) or leave.
-    if (Timer1.Enabled()) {
-      Timer1.SetEnabled(false);
-      BtnPause->setText(kContinue);
-    }
-    ApplyPace();
-    ShowFrame(true);
-    ShowError(QString::fromStdString("Cannot write the " + log_.LastError() + ".") +
-              (result.GameOver ? QString()
-                               : QStringLiteral(" The run is paused; press \"%1\" to try again.").arg(kContinue)));
+    ReportLogFailure();
     return false;
   }
   return !result.GameOver;
+}
+
+bool TFmMain::SettleLog() {
+  // Written by the log's thread: one more Flush returns once the last tick's lines are out.
+  if (!log_.IsOpen() || log_.Flush()) return true;
+  ReportLogFailure();
+  return false;
+}
+
+void TFmMain::ReportLogFailure() {
+  racing_ = false;
+  // Paused as the pause button would, so that one box is shown and the user can continue (and retry) or leave.
+  if (Timer1.Enabled()) {
+    Timer1.SetEnabled(false);
+    BtnPause->setText(kContinue);
+  }
+  ApplyPace();
+  ShowFrame(true);
+  ShowError(QString::fromStdString("Cannot write the " + log_.LastError() + ".") +
+            (over_ ? QString() : QStringLiteral(" The run is paused; press \"%1\" to try again.").arg(kContinue)));
 }
 
 void TFmMain::CloseLog() {

@@ -141,6 +141,9 @@ class TFmMain : public tk::Form {
   bool ReadField(const tk::Edit& edit, const QString& fieldName, int32_t& value);
   // One tick; false when the run cannot go on at once (over, or a failed write).
   bool RunOneTick();
+  // Waits for the log to hold every tick run; false (with the box shown) when it cannot.
+  bool SettleLog();
+  void ReportLogFailure();
   void ApplyPace();
   // Shows the picture, the status line and the overlay; at high paces only as
   // often as the display can, unless `now`.
@@ -151,6 +154,7 @@ class TFmMain : public tk::Form {
   void ClickMap(QPoint at);
   void PrepareLog();
   void ShowStartControls(bool shown);
+  void MakePicture();
   std::string FileStem() const;
 
   FormSettings settings_;
@@ -159,6 +163,11 @@ class TFmMain : public tk::Form {
   uint32_t seed_ = 0;
   bool loaded_ = false;  // the run continues a saved world
   EventLog log_;
+  // Threads that share the ticks of a large map and the drawing of every picture.
+  std::unique_ptr<TickTeam> team_;
+  // Threads of their own that draw one tick's picture while the next tick runs, where there are cores to spare.
+  std::unique_ptr<Workers> drawTeam_;
+  bool drawAlongside_ = false;
   std::unique_ptr<SceneCanvas> picture_;
   bool ticking_ = false;
   bool boxOpen_ = false;

@@ -30,7 +30,11 @@ void RunHistory::Add(const World& world, int32_t leaderSize) {
 }
 
 void TickRate::Count(uint64_t ticks) {
-  if (!since_.isValid()) since_.start();
+  // The first tick only starts the clock: a rate counts the gaps between ticks.
+  if (!since_.isValid()) {
+    since_.start();
+    return;
+  }
   ticks_ += ticks;
   const qint64 ns = since_.nsecsElapsed();
   if (ns < 1'000'000'000) return;

@@ -25,6 +25,7 @@ void TFmMain::SavePictureKey() {
     Say(QStringLiteral(u"Нечего сохранять: прогон ещё не начат"));
     return;
   }
+  picture_->FinishRender();
   // The designed picture, as --png writes it; in the clear view that picture too, beside it.
   QStringList saved;
   for (const bool clear : {false, true}) {
@@ -47,7 +48,9 @@ void TFmMain::SaveWorldKey() {
     Say(QStringLiteral(u"Нечего сохранять: прогон ещё не начат"));
     return;
   }
-  // Between ticks the world and the generator's state are whole: the dump continues the run exactly.
+  // Between ticks the world and the generator's state are whole: the dump continues the run exactly,
+  // and the log holds the same ticks.
+  SettleLog();
   const std::string text = FormatDump(*world_, rng_.State());
   std::string written, error;
   if (!WriteNewFile(settings_.saveDir, FileStem(), ".dump", text, written, error)) {

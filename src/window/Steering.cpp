@@ -43,7 +43,7 @@ void TFmMain::StepKey() {
     bool& flag;
     ~TickDone() { flag = false; }
   } done{ticking_};
-  RunOneTick();
+  if (RunOneTick()) SettleLog();
   rate_.Restart();
   ShowFrame(true);
 }
@@ -84,6 +84,7 @@ void TFmMain::StopRace() {
   if (!raceFromRunning_) {
     Timer1.SetEnabled(false);
     BtnPause->setText(QStringLiteral(u"Продолжить"));
+    SettleLog();
   }
   ApplyPace();
   rate_.Restart();
@@ -119,8 +120,7 @@ void TFmMain::NewRunKey() {
   seed_ = ClockSeed();
   rng_.SetState(seed_);
   std::cerr << "virmal: seed " << seed_ << "\n";
-  picture_ = std::make_unique<SceneCanvas>(ImScene->width(), ImScene->height(), *this);
-  ImScene->SetPicture(picture_->Image());
+  MakePicture();
   ClearText();
   PrepareLog();
   history_.Clear();
@@ -135,11 +135,16 @@ void TFmMain::NewRunKey() {
   BtnPause->setEnabled(false);
   BtnPause->setVisible(true);
   Edit1->setFocus();
+  Edit1->selectAll();
   Say(QStringLiteral(u"Новый прогон, зерно %1").arg(seed_));
 }
 
 void TFmMain::ChartKey() {
-  if (!chart_) chart_ = new ChartWindow(this, [this] { return FileStem(); }, settings_.saveDir);
+  if (!chart_) {
+    chart_ = new ChartWindow(this, [this] { return FileStem(); }, settings_.saveDir);
+    // Over the map's lower right, clear of the start controls and the information box.
+    chart_->move(std::max(0, width() - chart_->width() - 24), std::max(0, height() - chart_->height() - 90));
+  }
   if (chart_->isVisible()) {
     chart_->hide();
     return;
@@ -167,6 +172,8 @@ void TFmMain::Say(const QString& note) {
 }
 
 void TFmMain::ShowFrame(bool now) {
+  // Nothing shows a picture its threads are still drawing.
+  picture_->FinishRender();
   const qint64 frameNs = racing_ ? kRaceFrameNs : FrameNs(*this);
   const int32_t perSecond = kPaces[pace_];
   // Paces the display keeps up with show every tick; faster ones the latest tick of each frame.

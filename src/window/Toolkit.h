@@ -96,6 +96,7 @@ class Timer {
  public:
   Timer();
   void SetInterval(int32_t ms) { timer_.setInterval(ms); }
+  int32_t Interval() const { return timer_.interval(); }
   void SetEnabled(bool on);
   bool Enabled() const { return timer_.isActive(); }
   std::function<void()> OnTimer;
