@@ -34,14 +34,14 @@ struct Named {
 
 }  // namespace
 
-void RenderClearView(const World& world, int32_t width, int32_t height, QImage& out) {
+std::vector<Cell> RenderClearView(const World& world, int32_t width, int32_t height, QImage& out) {
   if (out.width() != width || out.height() != height || out.format() != QImage::Format_RGB32) {
     out = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
   }
   // The parts of the picture that no cell covers.
   out.fill(kMargin);
   const int w = world.CellW, h = world.CellH;
-  if (world.N <= 0 || w <= 0 || h <= 0) return;
+  if (world.N <= 0 || w <= 0 || h <= 0) return {};
   std::vector<Named> states;
   for (int32_t r = 1; r <= world.N; ++r) {
     for (int32_t c = 1; c <= world.M; ++c) {
@@ -102,6 +102,9 @@ void RenderClearView(const World& world, int32_t width, int32_t height, QImage& 
     painter.setPen(QColor(200, 200, 195));
     painter.drawText(box.left() + 5 + metrics.horizontalAdvance(name) + 6, baseline, size);
   }
+  std::vector<Cell> named;
+  for (const Named& state : states) named.push_back(state.capital);
+  return named;
 }
 
 }  // namespace virmal

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <QImage>
 #include <QPainter>
@@ -33,7 +34,8 @@ void PaintStateOutline(QPainter& painter, const World& world, Cell capital, doub
 // The clear view, `width` x `height` like the designed picture: every city a
 // solid cell, borders between states, a mark on each capital, the names of
 // the largest states in a readable size, the margins filled.
-void RenderClearView(const World& world, int32_t width, int32_t height, QImage& out);
+// Returns the capitals it named, the largest first.
+std::vector<Cell> RenderClearView(const World& world, int32_t width, int32_t height, QImage& out);
 
 // How many states the clear view names.
 inline constexpr int kNamedStates = 20;
