@@ -8,10 +8,10 @@
 #include <QApplication>
 
 #include "shell/Headless.h"
+#include "shell/LoadWorld.h"
 #include "window/ChartWindow.h"
 #include "window/Keys.h"
 #include "window/Layout.h"
-#include "world/Dump.h"
 #include "world/GenerateWorld.h"
 
 namespace virmal {
@@ -306,17 +306,9 @@ bool TFmMain::OwnsWindow(const QWidget* window) const {
 }
 
 bool ReadSavedWorld(const std::string& path, SavedWorld& saved, std::string& error) {
-  std::string text;
-  if (!ReadTextFile(path, text, error)) {
-    error = "cannot read the dump " + error;
-    return false;
-  }
   auto world = std::make_shared<World>();
   uint32_t state = 0;
-  if (!ParseDump(text, *world, state, error)) {
-    error = "bad dump " + path + ", " + error;
-    return false;
-  }
+  if (!LoadWorld(path, *world, state, error)) return false;
   saved = {std::move(world), state, path};
   return true;
 }
@@ -324,7 +316,7 @@ bool ReadSavedWorld(const std::string& path, SavedWorld& saved, std::string& err
 int RunWindow(int argc, char** argv, std::optional<uint32_t> seed, std::optional<std::string> load) {
   if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     std::cerr << "virmal: no display found (DISPLAY is not set); run with --headless instead\n";
-    return 1;
+    return 2;
   }
   FormSettings settings;
   settings.seed = seed;

@@ -7,10 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include <QImage>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "window/WindowTestSupport.h"
@@ -26,11 +26,11 @@ using namespace std::chrono_literals;
 
 bool Tools() { return OnPath("Xvfb") && OnPath("xdotool"); }
 
-// The one file in `dir` whose name matches `pattern`, or "".
-std::string Find(const fs::path& dir, const std::regex& pattern) {
+// The one file in `dir` whose whole name matches `pattern`, or "".
+std::string Find(const fs::path& dir, const QRegularExpression& pattern) {
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    if (std::regex_match(name, pattern)) return name;
+    if (pattern.match(QString::fromStdString(name)).hasMatch()) return name;
   }
   return {};
 }
@@ -80,7 +80,8 @@ TEST_F(XvfbKeysTest, SpaceRightArrowsAndCtrlDKeepTheWorldLogAndPictureOfTheHeadl
   constexpr int kSteps = 5;
   for (int k = 0; k < kSteps; ++k) Keys("Right");
   Keys("ctrl+d ctrl+s");
-  const std::regex dumpName("virmal-seed4711-tick([0-9]+)\\.dump"), pngName("virmal-seed4711-tick[0-9]+\\.png");
+  const QRegularExpression dumpName(QStringLiteral("^virmal-seed4711-tick([0-9]+)\\.dump$"));
+  const QRegularExpression pngName(QStringLiteral("^virmal-seed4711-tick[0-9]+\\.png$"));
   std::string dump, png;
   ASSERT_TRUE(WaitFor(
       [&] {
@@ -90,9 +91,7 @@ TEST_F(XvfbKeysTest, SpaceRightArrowsAndCtrlDKeepTheWorldLogAndPictureOfTheHeadl
       },
       20s))
       << "no dump or picture saved";
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(dump, match, dumpName));
-  const std::string tick = match[1];
+  const std::string tick = dumpName.match(QString::fromStdString(dump)).captured(1).toStdString();
   EXPECT_GE(std::stoi(tick), kSteps);
   EXPECT_EQ(png, "virmal-seed4711-tick" + tick + ".png") << "both of the same tick";
   const std::string windowLog = ReadAll(log.string());
@@ -137,10 +136,10 @@ TEST_F(XvfbKeysTest, NAfterTheEndStartsANewRunWithAnEmptiedLog) {
   const std::string second = ReadAll(log.string());
   // The program names the seed of each run; the new run's log is a headless run's with that seed.
   const std::string err = ReadAll((dir.Path() / "stderr.txt").string());
-  const std::regex seedLine("virmal: seed ([0-9]+)");
+  const QRegularExpression seedLine(QStringLiteral("virmal: seed ([0-9]+)"));
   std::vector<std::string> seeds;
-  for (auto it = std::sregex_iterator(err.begin(), err.end(), seedLine); it != std::sregex_iterator(); ++it) {
-    seeds.push_back((*it)[1]);
+  for (auto it = seedLine.globalMatch(QString::fromStdString(err)); it.hasNext();) {
+    seeds.push_back(it.next().captured(1).toStdString());
   }
   ASSERT_EQ(seeds.size(), 2u) << err;
   ASSERT_FALSE(Headless("--rows 1 --cols 1 --seed " + seeds[1] + " --log h.log").empty());
