@@ -1,6 +1,7 @@
 #include "window/Keys.h"
 
 #include <array>
+#include <functional>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -99,7 +100,9 @@ bool KeyFilter::eventFilter(QObject* target, QEvent* event) {
   if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) && FieldKeeps(key)) return false;
   const KeyBinding* binding = FindKey(key);
   if (!binding) return false;
-  tk::RunGuarded(&form_, [this, binding] { (form_.*(binding->action))(); });
+  void (TFmMain::*const action)() = binding->action;
+  TFmMain& form = form_;
+  tk::RunGuarded(&form_, [&form, action] { std::invoke(action, form); });
   return true;
 }
 
