@@ -16,7 +16,8 @@ const QColor kText(245, 245, 240);
 QSize TextSize(const QFontMetrics& metrics, const QStringList& lines) {
   int width = 0;
   for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
-  return {width + 2 * kPad, static_cast<int>(lines.size()) * metrics.height() + 2 * kPad};
+  // A pixel or two for the last glyph's overhang.
+  return {width + 2 * kPad + 2, static_cast<int>(lines.size()) * metrics.height() + 2 * kPad};
 }
 
 QRect Placed(const QRect& area, QSize size, Place place, QPoint point) {

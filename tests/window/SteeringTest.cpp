@@ -180,13 +180,14 @@ TEST_F(SteeringTest, PlusAndMinusStepThroughThePaces) {
   EXPECT_EQ(form->Pace(), 1);
 }
 
-TEST_F(SteeringTest, AsFastAsPossibleRunsManyTicksPerTimerEventAndShowsTheLatest) {
+TEST_F(SteeringTest, AsFastAsPossibleRunsTicksBackToBackToTheEnd) {
   auto form = MakeForm();
   StartByEnter(*form, "3", "3");
   for (int k = 0; k < 4; ++k) Press(*form, Qt::Key_Plus);
   ASSERT_EQ(kPaces[form->Pace()], 0);
+  EXPECT_EQ(form->Timer1.Interval(), 0) << "the next ticks as soon as the window's events are seen to";
   form->Timer1Timer();
-  EXPECT_GT(form->Sim().TicksDone, 1u) << "a slice of ticks, not one";
+  EXPECT_GE(form->Sim().TicksDone, 1u);
   EXPECT_TRUE(QTest::qWaitFor([&] { return form->State() == TFmMain::Phase::Over; }, 20000));
 }
 
