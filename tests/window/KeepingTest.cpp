@@ -109,6 +109,26 @@ TEST_F(KeepingTest, CtrlDAndCtrlSKeepTheWorldAndThePictureOfTheHeadlessRunOfThat
   EXPECT_TRUE(saved == headless);
 }
 
+TEST_F(KeepingTest, ALargeMapsLogWrittenByItsOwnThreadIsWholeAtEveryStepAndSave) {
+  auto form = MakeForm();
+  StartAndStep(*form, "50", "50", 0);  // 2,500 cities: the log has a thread of its own
+  Options options;
+  options.rows = 50;
+  options.cols = 50;
+  options.seed = kSeed;
+  options.log = dir.File("headless.log");
+  options.dump = dir.File("headless.dump");
+  for (uint64_t tick = 1; tick <= 3; ++tick) {
+    Press(*form, Qt::Key_Right);
+    options.ticks = tick;
+    Headless(options);
+    EXPECT_TRUE(ReadAll(dir.File("Srag.log")) == ReadAll(options.log)) << "after step " << tick;
+  }
+  Press(*form, Qt::Key_D, Qt::ControlModifier);
+  const std::string stem = "virmal-seed" + std::to_string(kSeed) + "-tick3";
+  EXPECT_TRUE(ReadAll(dir.File((stem + ".dump").c_str())) == ReadAll(*options.dump));
+}
+
 TEST_F(KeepingTest, SavingAgainAtTheSameTickWritesANewFileBesideAndLosesNothing) {
   auto form = MakeForm();
   StartAndStep(*form, "3", "3", 1);
