@@ -1,5 +1,6 @@
 #include "window/LogLines.h"
 
+#include <fstream>
 #include <vector>
 
 #include "window/Texts.h"
@@ -48,6 +49,22 @@ std::string LogTap::Take() {
     cut_ = end == std::string::npos;
   }
   return taken;
+}
+
+std::string ReadFileTail(const std::string& path, std::size_t most) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) return {};
+  const std::streamoff size = file.tellg();
+  const std::streamoff from = size > static_cast<std::streamoff>(most) ? size - static_cast<std::streamoff>(most) : 0;
+  file.seekg(from);
+  std::string bytes(static_cast<std::size_t>(size - from), '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  if (from > 0) {
+    const std::size_t start = bytes.find("\r\n");
+    bytes.erase(0, start == std::string::npos ? bytes.size() : start + 2);
+  }
+  return bytes;
 }
 
 void LogLines::Add(std::string_view bytes) {

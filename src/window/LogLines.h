@@ -33,6 +33,9 @@ class LogTap {
   std::size_t mostBytes_;
 };
 
+// The last `most` bytes of a file, from the start of a line; "" when it cannot be read.
+std::string ReadFileTail(const std::string& path, std::size_t most);
+
 // The latest lines, at most `most`, with a number each that counts every line seen.
 class LogLines {
  public:

@@ -11,6 +11,7 @@
 #include "shell/LoadWorld.h"
 #include "window/ChartWindow.h"
 #include "window/Keys.h"
+#include "window/LogWindow.h"
 #include "window/Layout.h"
 #include "world/GenerateWorld.h"
 
@@ -34,7 +35,8 @@ void SceneCanvas::ShowStatus(std::string_view text) { PictureCanvas::ShowStatus(
 
 void SceneCanvas::HidePause() { form_.BtnPause->setVisible(false); }
 
-TFmMain::TFmMain(FormSettings settings) : settings_(std::move(settings)), world_(std::make_unique<World>()) {
+TFmMain::TFmMain(FormSettings settings)
+    : settings_(std::move(settings)), world_(std::make_unique<World>()), tap_(std::make_shared<LogTap>()) {
   SetCaption(kCaption);
   resize(862, 461);  // the designed client size, replaced by FormCreate
   ImScene = new tk::Image(*this);
@@ -302,7 +304,7 @@ TFmMain::Phase TFmMain::State() const {
 }
 
 bool TFmMain::OwnsWindow(const QWidget* window) const {
-  return window == this || (chart_ && window == chart_);
+  return window == this || (chart_ && window == chart_) || (logWindow_ && window == logWindow_);
 }
 
 bool ReadSavedWorld(const std::string& path, SavedWorld& saved, std::string& error) {

@@ -23,6 +23,8 @@ namespace virmal {
 class TFmMain;
 class KeyFilter;
 class ChartWindow;
+class LogTap;
+class LogWindow;
 
 // The picture of ImScene; the status line goes on the form, and the end of the
 // run hides the pause button.
@@ -131,6 +133,7 @@ class TFmMain : public tk::Form {
   QStringList TipLines() const;
   const RunHistory& History() const { return history_; }
   ChartWindow* Chart() const { return chart_; }
+  LogWindow* LogView() const { return logWindow_; }
   // The form itself and the windows of its own.
   bool OwnsWindow(const QWidget* window) const;
   // Ticks run since the window was made, for measuring the pace.
@@ -196,6 +199,9 @@ class TFmMain : public tk::Form {
   std::optional<std::pair<int32_t, int32_t>> outline_;
   std::optional<QPoint> mouse_;
   ChartWindow* chart_ = nullptr;  // made on the first G, owned by the form
+  LogWindow* logWindow_ = nullptr;  // made on the first L
+  // The bytes the log's writer writes, for the log window while it is open.
+  std::shared_ptr<LogTap> tap_;
 };
 
 // Opens the main window and runs until it closes; returns the exit status.

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "window/ChartWindow.h"
+#include "window/LogWindow.h"
 #include "window/Main.h"
 #include "window/Texts.h"
 #include "world/GenerateWorld.h"
@@ -19,6 +20,9 @@ qint64 FrameNs(const QWidget& window) {
   const double hz = screen ? std::clamp(screen->refreshRate(), 24.0, 240.0) : 60.0;
   return static_cast<qint64>(1e9 / hz);
 }
+
+// The end of the log file that the log window starts from: some 100,000 lines.
+constexpr std::size_t kLogTailBytes = 12u << 20;
 
 // While running to the end the map is shown only now and then, for the progress line.
 constexpr qint64 kRaceFrameNs = 250'000'000;
@@ -125,6 +129,8 @@ void TFmMain::NewRunKey() {
   PrepareLog();
   history_.Clear();
   if (chart_) chart_->Reset();
+  if (logWindow_) logWindow_->Reset();
+  tap_->Take();
   outline_.reset();
   clearTick_ = UINT64_MAX;
   clearPicture_ = QImage();
@@ -161,7 +167,26 @@ void TFmMain::ViewKey() {
   ShowFrame(true);
 }
 
-void TFmMain::LogKey() {}
+void TFmMain::LogKey() {
+  if (!logWindow_) {
+    logWindow_ = new LogWindow(this);
+    // Over the map's lower left, clear of the start controls.
+    logWindow_->move(24, std::max(0, height() - logWindow_->height() - 90));
+  }
+  if (logWindow_->isVisible()) {
+    logWindow_->hide();
+    tap_->SetOn(false);
+    return;
+  }
+  // The lines written so far come from the file, once the log's thread has written them all;
+  // the lines that follow, from what the writer writes.
+  SettleLog();
+  logWindow_->Reset();
+  logWindow_->Take(ReadFileTail(settings_.logPath, kLogTailBytes));
+  tap_->SetOn(true);
+  logWindow_->show();
+  logWindow_->raise();
+}
 
 void TFmMain::Say(const QString& note) {
   note_ = note;
@@ -196,6 +221,11 @@ void TFmMain::ShowFrame(bool now) {
   }
   ImScene->Invalidate();
   if (chart_ && chart_->isVisible()) chart_->Follow(history_);
+  if (logWindow_ && logWindow_->isVisible()) {
+    logWindow_->Take(tap_->Take());
+  } else if (tap_->On()) {
+    tap_->SetOn(false);  // closed by its own window's button
+  }
 }
 
 std::string TFmMain::FileStem() const {
