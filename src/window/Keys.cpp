@@ -97,7 +97,11 @@ bool KeyFilter::eventFilter(QObject* target, QEvent* event) {
     if (!key.isAutoRepeat()) tk::RunGuarded(&form_, [this] { form_.StopRace(); });
     return true;
   }
-  if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) && FieldKeeps(key)) return false;
+  // A key a field did not take comes on to the field's window: it is still the field's.
+  const QWidget* focus = QApplication::focusWidget();
+  const bool inField = qobject_cast<QLineEdit*>(widget) ||
+                       (focus && focus->window() == widget->window() && qobject_cast<const QLineEdit*>(focus));
+  if (inField && FieldKeeps(key)) return false;
   const KeyBinding* binding = FindKey(key);
   if (!binding) return false;
   void (TFmMain::*const action)() = binding->action;

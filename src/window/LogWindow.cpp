@@ -41,6 +41,8 @@ LogWindow::LogWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   filter_ = new QLineEdit;
   filter_->setPlaceholderText(QStringLiteral(u"показать только строки с этим текстом"));
   filter_->setClearButtonEnabled(true);
+  // Typing goes to the filter once it is clicked; until then the window's keys steer the run.
+  filter_->setFocusPolicy(Qt::ClickFocus);
   model_ = new Model(*this);
   view_ = new QListView;
   view_->setModel(model_);

@@ -13,6 +13,7 @@
 #include "shell/Headless.h"
 #include "window/ChartWindow.h"
 #include "window/Keys.h"
+#include "window/LogWindow.h"
 #include "window/Main.h"
 #include "window/OverlayBox.h"
 #include "window/WindowTestSupport.h"
@@ -347,9 +348,12 @@ TEST_F(SteeringTest, OverlayClearViewChartTooltipAndOutlineNeverChangeThePicture
   Press(*form, Qt::Key_Right);
   Press(*form, Qt::Key_V);
   Press(*form, Qt::Key_G);
+  Press(*form, Qt::Key_L);
   Press(*form, Qt::Key_F1);
   Press(*form, Qt::Key_I);
   ASSERT_NE(form->Chart(), nullptr);
+  ASSERT_NE(form->LogView(), nullptr);
+  EXPECT_TRUE(form->LogView()->isVisible());
   EXPECT_TRUE(form->Chart()->isVisible());
   QTest::mouseMove(form->ImScene, QPoint(100, 100));
   QTest::mouseClick(form->ImScene, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
