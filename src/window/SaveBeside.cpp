@@ -2,10 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace virmal {
@@ -38,13 +37,17 @@ int TakeName(const std::string& temp, const std::string& name) {
 bool WriteNewFile(const std::string& dir, const std::string& stem, const std::string& ext, std::string_view bytes,
                   std::string& written, std::string& error) {
   const std::string prefix = dir.empty() || dir == "." ? std::string() : dir + "/";
-  std::string temp = prefix + "." + stem + ext + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = prefix + stem + ext + ": " + std::strerror(errno);
-    return false;
+  // A temporary name no other file has, made as any new file is (the umask applies).
+  std::string temp;
+  int fd = -1;
+  for (int k = 0; fd < 0; ++k) {
+    temp = prefix + "." + stem + ext + "." + std::to_string(::getpid()) + "-" + std::to_string(k) + ".tmp";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || k == 999)) {
+      error = prefix + stem + ext + ": " + std::strerror(errno);
+      return false;
+    }
   }
-  ::fchmod(fd, 0644);
   const bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   const int writeErr = errno;
   if (::close(fd) != 0 || !ok) {
