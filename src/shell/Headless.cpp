@@ -6,7 +6,9 @@
 #include <ostream>
 #include <unistd.h>
 
+#include "log/BackgroundLogWriter.h"
 #include "log/EventLog.h"
+#include "log/FileSink.h"
 #include "log/Utf8.h"
 #include "driver/RunTick.h"
 #include "shell/LoadWorld.h"
@@ -100,11 +102,12 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
 
   EventLog log;
   std::string error;
-  if (!log.Open(options.log, error, EventLog::kEmptyBeforeFirstWrite)) {
+  std::unique_ptr<FileSink> logFile = FileSink::Open(options.log, FileSink::kEmptyBeforeFirstWrite, error);
+  if (!logFile) {
     err << "virmal: cannot prepare the " << error << "\n";
     return 1;
   }
-  log.WriteInBackground();
+  log.UseOutput(std::make_unique<BackgroundLogWriter>(std::move(logFile), options.log));
   if (!options.load) GenerateWorld(*world, rng);
 
   MapCanvas* canvas = picture ? &picture->Canvas() : nullptr;

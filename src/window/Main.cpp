@@ -8,9 +8,13 @@
 #include <QApplication>
 
 #include "shell/Headless.h"
+#include "log/BackgroundLogWriter.h"
+#include "log/FileSink.h"
+#include "log/SyncLogWriter.h"
 #include "shell/LoadWorld.h"
 #include "window/ChartWindow.h"
 #include "window/Keys.h"
+#include "window/LogTee.h"
 #include "window/LogWindow.h"
 #include "window/Layout.h"
 #include "world/GenerateWorld.h"
@@ -138,7 +142,20 @@ void TFmMain::MakePicture() {
 void TFmMain::PrepareLog() {
   std::string error;
   // A log that cannot be prepared is reported once; the run goes on without one.
-  if (!log_.Open(settings_.logPath, error)) ShowError(QString::fromStdString("Cannot prepare the " + error + "."));
+  if (auto file = FileSink::Open(settings_.logPath, FileSink::kEmptyNow, error)) {
+    log_.UseOutput(std::make_unique<SyncLogWriter>(std::make_unique<LogTee>(std::move(file), tap_), settings_.logPath));
+  } else {
+    log_.UseOutput(nullptr);
+    ShowError(QString::fromStdString("Cannot prepare the " + error + "."));
+  }
+}
+
+void TFmMain::WriteLogInBackground() {
+  // Nothing is written before the first tick: the file opened afresh is the same empty file.
+  std::string error;
+  auto file = FileSink::Open(settings_.logPath, FileSink::kEmptyNow, error);
+  if (!file) return;  // the writer it has goes on
+  log_.UseOutput(std::make_unique<BackgroundLogWriter>(std::make_unique<LogTee>(std::move(file), tap_), settings_.logPath));
 }
 
 bool TFmMain::ReadField(const tk::Edit& edit, const QString& fieldName, int32_t& value) {
@@ -171,7 +188,7 @@ void TFmMain::Button1Click() {
   world_->CellH = ImScene->height() / n;
   if (!loaded_) GenerateWorld(*world_, rng_);
   // A large map's lines are made and written by the log's own thread while the next tick runs, as headless.
-  if (int64_t{n} * m >= kSharedFromCities && log_.IsOpen()) log_.WriteInBackground();
+  if (int64_t{n} * m >= kSharedFromCities && log_.IsOpen()) WriteLogInBackground();
   // No key may end a run by surprise: the focus leaves the fields for the pause button.
   BtnPause->setFocus();
   rate_.Restart();

@@ -156,6 +156,7 @@ class TFmMain : public tk::Form {
   void HoverMap(std::optional<QPoint> at);
   void ClickMap(QPoint at);
   void PrepareLog();
+  void WriteLogInBackground();
   void ShowStartControls(bool shown);
   void MakePicture();
   std::string FileStem() const;

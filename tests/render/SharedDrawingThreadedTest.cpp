@@ -60,9 +60,7 @@ TEST_P(SharedDrawingTest, EveryTickGivesThePixelsOfThePictureDrawnAtOnce) {
   world->CellH = row.height / row.rows;
   Rng rng(row.seed);
   GenerateWorld(*world, rng);
-  std::string logText;
-  EventLog log;
-  log.UseSink(std::make_unique<MemorySink>(logText), "memory");
+  EventLog log;  // without an output: the test looks at the pictures only
   Workers workers(row.threads);
   PictureCanvas atOnce(row.width, row.height), shared(row.width, row.height);
   shared.ShareDrawing(&workers);
@@ -75,7 +73,6 @@ TEST_P(SharedDrawingTest, EveryTickGivesThePixelsOfThePictureDrawnAtOnce) {
     } else {
       shared.Render();
     }
-    logText.clear();
     ASSERT_TRUE(atOnce.Image() == shared.Image()) << "tick " << tick;
     if (result.GameOver) break;
   }
