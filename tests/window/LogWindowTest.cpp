@@ -1,6 +1,8 @@
 // The log window's lines: split at CR LF, decoded from CP1251, the latest
 // kept, filtered, and following the run.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -11,6 +13,8 @@
 
 #include "window/LogLines.h"
 #include "window/LogWindow.h"
+#include "window/Main.h"
+#include "window/WindowTestSupport.h"
 
 namespace {
 
@@ -116,6 +120,84 @@ TEST(LogWindowTest, ALineReadOutOfTheWayStaysInViewWhileTheRunGoesOn) {
   window.Take(Lines(2000, 2100));
   QApplication::processEvents();
   EXPECT_EQ(window.ShownLine(window.View()->indexAt(QPoint(1, 1)).row()), line);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace virmal;
+
+class FormLogWindowTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TFmMain> PausedRun(const char* rows, const char* cols) {
+    FormSettings settings;
+    settings.seed = 808;
+    settings.logPath = dir.File("Srag.log");
+    settings.saveDir = dir.Path().string();
+    auto form = std::make_unique<TFmMain>(settings);
+    form->show();
+    wintest::TypeInto(*form->Edit1, QString::fromUtf8(rows));
+    wintest::TypeInto(*form->Edit2, QString::fromUtf8(cols));
+    QTest::keyClick(form->Edit2, Qt::Key_Return);
+    QTest::keyClick(form.get(), Qt::Key_Space);
+    return form;
+  }
+  // Every line of the log file, decoded.
+  std::vector<QString> FileLines() const {
+    LogLines lines(1u << 30);
+    lines.Add(wintest::ReadAll(dir.File("Srag.log")));
+    std::vector<QString> all;
+    for (std::size_t k = 0; k < lines.Size(); ++k) all.push_back(lines.At(k));
+    return all;
+  }
+  static std::vector<QString> Shown(const LogWindow& window) {
+    std::vector<QString> shown;
+    for (int row = 0; row < window.Shown(); ++row) shown.push_back(window.ShownLine(row));
+    return shown;
+  }
+  wintest::TempDir dir;
+};
+
+struct FollowRow {
+  const char* name;
+  const char* rows;
+  const char* cols;  // 2,500 cities or more: the log has a writer with a thread of its own
+};
+
+class FormLogWindowFollowTest : public FormLogWindowTest, public ::testing::WithParamInterface<FollowRow> {};
+
+TEST_P(FormLogWindowFollowTest, HoldsTheFilesLinesAndFollowsTheRunWithoutTouchingTheFile) {
+  auto form = PausedRun(GetParam().rows, GetParam().cols);
+  for (int k = 0; k < 2; ++k) QTest::keyClick(form.get(), Qt::Key_Right);
+  QTest::keyClick(form.get(), Qt::Key_L);
+  ASSERT_NE(form->LogView(), nullptr);
+  ASSERT_TRUE(form->LogView()->isVisible());
+  EXPECT_EQ(Shown(*form->LogView()), FileLines()) << "the lines so far";
+  EXPECT_GT(form->LogView()->Shown(), 0);
+  for (int k = 0; k < 3; ++k) QTest::keyClick(form.get(), Qt::Key_Right);
+  EXPECT_EQ(Shown(*form->LogView()), FileLines()) << "and those of every tick since";
+  form->LogView()->FilterField()->setText(QString::fromUtf8("становится самым большим"));
+  for (const QString& line : Shown(*form->LogView())) {
+    EXPECT_TRUE(line.contains(QString::fromUtf8("становится самым большим"))) << line.toStdString();
+  }
+  EXPECT_GE(form->LogView()->Shown(), 1) << "the first tick names a leader";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FormLogWindowFollowTest,
+                         ::testing::Values(FollowRow{"InTheTick", "6", "9"}, FollowRow{"OnItsOwnThread", "50", "50"}),
+                         [](const ::testing::TestParamInfo<FollowRow>& info) { return std::string(info.param.name); });
+
+TEST_F(FormLogWindowTest, ANewRunEmptiesItAndLClosesIt) {
+  auto form = PausedRun("1", "1");
+  QTest::keyClick(form.get(), Qt::Key_L);
+  QTest::keyClick(form.get(), Qt::Key_Right);  // over: one state on a 1 x 1 map
+  ASSERT_EQ(form->State(), TFmMain::Phase::Over);
+  EXPECT_EQ(form->LogView()->Shown(), 1);
+  QTest::keyClick(form.get(), Qt::Key_N);
+  EXPECT_EQ(form->LogView()->Shown(), 0);
+  QTest::keyClick(form.get(), Qt::Key_L);
+  EXPECT_FALSE(form->LogView()->isVisible());
 }
 
 }  // namespace
