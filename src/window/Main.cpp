@@ -67,7 +67,12 @@ TFmMain::TFmMain(FormSettings settings)
   BtnPause->OnClick = [this] { BtnPauseClick(); };
   Button1->OnClick = [this] { Button1Click(); };
   Timer1.OnTimer = [this] { Timer1Timer(); };
-  OnClose = [this] { CloseLog(); };
+  OnClose = [this] {
+    // The windows of its own go with it, or they would keep the program open.
+    if (chart_) chart_->close();
+    if (logWindow_) logWindow_->close();
+    CloseLog();
+  };
 
   // Everything added to the design comes through the keys, the mouse over the map and the overlay.
   ImScene->OnPaint = [this](QPainter& painter) { PaintOverlay(painter); };
