@@ -61,7 +61,11 @@ LogWindow::LogWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   Refresh(true);
 }
 
-LogWindow::~LogWindow() = default;
+LogWindow::~LogWindow() {
+  // The model reads this window's lines, which go before the widgets would.
+  view_->setModel(nullptr);
+  delete model_;
+}
 
 int LogWindow::Shown() const {
   return static_cast<int>(filterText_.isEmpty() ? lines_.Size() : matching_.size());
