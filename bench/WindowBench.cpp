@@ -8,7 +8,9 @@
 // event loop until the ticks are done. Every tick draws its picture; the
 // screen is shown at the display's rate. BM_HeadlessOneThread is
 // `virmal --headless --threads 1`, without a picture; BM_HeadlessPicture is the
-// same run drawing every tick as --png does.
+// same run drawing every tick as --png does. BM_WindowPace runs a second at
+// each pace from the designed 10 a second up to as fast as possible ("asked"
+// 0).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include "Gui.h"
 #include "render/PictureCanvas.h"
@@ -83,6 +86,36 @@ void BM_WindowFullPace(benchmark::State& state) {
   Report(state, done);
 }
 BENCHMARK(BM_WindowFullPace)->Args({20, 30, 40})->Args({200, 200, 60})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pace steps: a second of a 40 x 60 run at each pace the + key reaches
+// from the designed one, ticks a second as the window runs them.
+void BM_WindowPace(benchmark::State& state) {
+  bench::NeedGui();
+  const int pace = static_cast<int>(state.range(0));
+  Scratch scratch;
+  double rate = 0;
+  for (auto _ : state) {
+    FormSettings settings;
+    settings.seed = kSeed;
+    settings.logPath = scratch.File("Srag.log");
+    settings.saveDir = scratch.File("");
+    auto form = std::make_unique<TFmMain>(settings);
+    form->show();
+    form->Edit1->setText(QStringLiteral("40"));
+    form->Edit2->setText(QStringLiteral("60"));
+    while (form->Pace() < pace) form->FasterKey();
+    form->Button1Click();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1000 && form->State() == TFmMain::Phase::Running) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    rate = static_cast<double>(form->Sim().TicksDone) * 1e9 / static_cast<double>(clock.nsecsElapsed());
+  }
+  state.counters["ticks_per_second"] = rate;
+  state.counters["asked"] = kPaces[pace];
+}
+BENCHMARK(BM_WindowPace)->DenseRange(kDesignedPace, kPaceCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void RunHeadlessBench(benchmark::State& state, bool picture) {
   bench::NeedGui();
