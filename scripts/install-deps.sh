@@ -10,6 +10,9 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick
   fonts-dejavu-core fonts-liberation
   hyperfine time jq
+  # recording, compressed logs and the package
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg libzstd-dev zstd
+  help2man appstream dpkg-dev desktop-file-utils file
 )
 missing=()
 for p in "${packages[@]}"; do
