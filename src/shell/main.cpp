@@ -17,20 +17,34 @@
 namespace {
 
 // The module is found from the program's own file, never from the working
-// directory or the environment, so nothing outside can swap in other code.
-std::string GuiModulePath() {
+// directory or the environment, so nothing outside can swap in other code:
+// next to the program in a build folder, under ../lib/virmal once installed.
+std::vector<std::string> GuiModulePaths() {
   std::vector<char> buffer(4096);
   const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
   if (n <= 0) throw std::system_error(errno, std::generic_category(), "cannot find the program's own file");
   std::string self(buffer.data(), static_cast<std::size_t>(n));
-  return self.substr(0, self.rfind('/') + 1) + "virmal-gui.so";
+  const std::string dir = self.substr(0, self.rfind('/') + 1);
+  return {dir + "virmal-gui.so", dir + VIRMAL_MODULE_DIR "/virmal-gui.so"};
 }
 
 int RunGui(int argc, char** argv, const virmal::Options& options) {
-  const std::string path = GuiModulePath();
+  const std::vector<std::string> paths = GuiModulePaths();
+  std::string path = paths.back();
+  for (const std::string& candidate : paths) {
+    if (::access(candidate.c_str(), F_OK) == 0) {
+      path = candidate;
+      break;
+    }
+  }
   void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
-    std::cerr << "virmal: the window and --png need the Qt module: " << ::dlerror() << "\n";
+    std::cerr << "virmal: the window and --png need the Qt module";
+    if (::access(path.c_str(), F_OK) != 0) {
+      std::cerr << ", which is neither " << paths.front() << " nor " << paths.back() << "\n";
+    } else {
+      std::cerr << ": " << ::dlerror() << "\n";
+    }
     return 1;
   }
   auto* entry = reinterpret_cast<decltype(&VirmalGuiMain)>(::dlsym(module, kGuiEntryName));

@@ -63,6 +63,36 @@ TEST_F(LoneProgram, WindowAndPictureNameTheMissingModule) {
   EXPECT_FALSE(fs::exists(dir_ / "map.png"));
 }
 
+// Installed, the program is in bin/ and the module in lib/virmal/ beside it.
+class InstalledProgram : public LoneProgram {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("virmal-installed-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "bin");
+    fs::create_directories(dir_ / "lib/virmal");
+    fs::copy_file(VIRMAL_BINARY, dir_ / "bin/virmal");
+    fs::copy_file(VIRMAL_GUI_MODULE, dir_ / "lib/virmal/virmal-gui.so");
+  }
+  std::string Program() const { return (dir_ / "bin/virmal").string(); }
+};
+
+TEST_F(InstalledProgram, FindsTheModuleUnderLibVirmal) {
+  const Outcome run = RunShell(In() + "QT_QPA_PLATFORM=offscreen " + Program() +
+                               " --headless --rows 3 --cols 3 --seed 6 --picture-size 90x60 --png map.png --quiet");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(dir_ / "map.png"));
+}
+
+TEST_F(InstalledProgram, WithoutTheModuleNamesBothPlacesItLooked) {
+  fs::remove(dir_ / "lib/virmal/virmal-gui.so");
+  const Outcome run = RunShell(In() + Program() + " --headless --rows 3 --cols 3 --seed 6 --png map.png");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find((dir_ / "bin/virmal-gui.so").string()), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find((dir_ / "bin/../lib/virmal/virmal-gui.so").string()), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(dir_ / "map.png"));
+}
+
 TEST(ProgramFile, LinksNoQtLibrary) {
   const Outcome dynamic = RunShell(std::string("readelf -d ") + VIRMAL_BINARY);
   ASSERT_EQ(dynamic.status, 0) << dynamic.output;
