@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include "render/GlyphCache.h"
+#include "render/VideoEncoder.h"
 #include "view/HeadlessPicture.h"
 #include "view/MapCanvas.h"
 
@@ -41,16 +42,21 @@ class PictureCanvas : public MapCanvas {
   std::string status_;
 };
 
-// The picture of a headless run with --png.
+// The picture of a headless run with --png or --record.
 class PngPicture : public HeadlessPicture {
  public:
-  PngPicture(int32_t width, int32_t height) : canvas_(width, height) {}
+  PngPicture(int32_t width, int32_t height);
+  ~PngPicture() override;
   MapCanvas& Canvas() override { return canvas_; }
   bool SavePng(const std::string& path, std::string& error) override;
+  bool StartVideo(const VideoRequest& request, std::string& error) override;
+  bool AddVideoFrame(std::string& error) override;
+  bool FinishVideo(std::string& error) override;
   const PictureCanvas& Picture() const { return canvas_; }
 
  private:
   PictureCanvas canvas_;
+  std::unique_ptr<VideoEncoder> video_;
 };
 
 }  // namespace virmal
