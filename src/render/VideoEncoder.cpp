@@ -23,9 +23,9 @@ struct Container {
 };
 
 const Container kContainers[] = {
-    {".mp4", "mp4", "libx264", {{"preset", "veryfast"}, {"crf", "18"}}},
+    {".mp4", "mp4", "libx264", {{"preset", "veryfast"}, {"crf", "23"}}},
     // Realtime VP9 keeps pace with the ticks; b=0 makes crf the only target.
-    {".webm", "webm", "libvpx-vp9", {{"deadline", "realtime"}, {"cpu-used", "8"}, {"row-mt", "1"}, {"crf", "20"}, {"b", "0"}}},
+    {".webm", "webm", "libvpx-vp9", {{"deadline", "realtime"}, {"cpu-used", "8"}, {"row-mt", "1"}, {"crf", "26"}, {"b", "0"}}},
 };
 
 const Container* ContainerOf(const std::string& path) {
