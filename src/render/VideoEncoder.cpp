@@ -55,7 +55,10 @@ struct VideoEncoder::State {
   AVStream* stream = nullptr;
   SwsContext* scaler = nullptr;
   AVFrame* frame = nullptr;
+  AVFrame* source = nullptr;  // wraps the picture being added
   AVPacket* packet = nullptr;
+  int32_t sourceW = 0, sourceH = 0;  // the scaler's input
+  int32_t threads = 1;
   int64_t frames = 0;
   bool headerWritten = false;
   bool failed = false;
@@ -63,6 +66,7 @@ struct VideoEncoder::State {
   ~State() {
     sws_freeContext(scaler);
     av_frame_free(&frame);
+    av_frame_free(&source);
     av_packet_free(&packet);
     avcodec_free_context(&codec);
     if (format) {
@@ -75,6 +79,28 @@ struct VideoEncoder::State {
     failed = true;
     error = path + ": " + what + (code < 0 ? ": " + Reason(code) : std::string());
     return false;
+  }
+
+  // From the picture's 32-bit RGB to the codec's planes, sharing the rows among the threads:
+  // on one thread this took as long as the encoding of a 1920 x 1012 frame.
+  SwsContext* MakeScaler(int32_t w, int32_t h) const {
+    SwsContext* c = sws_alloc_context();
+    if (!c) return nullptr;
+    av_opt_set_int(c, "srcw", w, 0);
+    av_opt_set_int(c, "srch", h, 0);
+    av_opt_set_int(c, "src_format", AV_PIX_FMT_RGB32, 0);
+    av_opt_set_int(c, "dstw", codec->width, 0);
+    av_opt_set_int(c, "dsth", codec->height, 0);
+    av_opt_set_int(c, "dst_format", codec->pix_fmt, 0);
+    av_opt_set_int(c, "sws_flags", SWS_AREA | SWS_ACCURATE_RND, 0);
+    av_opt_set_int(c, "threads", threads, 0);
+    if (sws_init_context(c, nullptr, nullptr) < 0) {
+      sws_freeContext(c);
+      return nullptr;
+    }
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(c, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    return c;
   }
 
   // Hands every packet the codec has ready to the file; `frameIn` null drains it.
@@ -129,8 +155,9 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
   s->stream = avformat_new_stream(s->format, nullptr);
   s->codec = avcodec_alloc_context3(encoder);
   s->frame = av_frame_alloc();
+  s->source = av_frame_alloc();
   s->packet = av_packet_alloc();
-  if (!s->stream || !s->codec || !s->frame || !s->packet) return s->Fail("out of memory", 0, error);
+  if (!s->stream || !s->codec || !s->frame || !s->source || !s->packet) return s->Fail("out of memory", 0, error);
 
   const AVRational rate = av_d2q(settings.fps, 100000);
   AVCodecContext* c = s->codec;
@@ -139,7 +166,8 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
   c->pix_fmt = AV_PIX_FMT_YUV420P;
   c->time_base = av_inv_q(rate);
   c->framerate = rate;
-  c->thread_count = std::max(settings.threads, 1);
+  s->threads = std::max(settings.threads, 1);
+  c->thread_count = s->threads;
   // The picture's sRGB colours, said so in the file so that players convert them back alike.
   c->colorspace = AVCOL_SPC_BT709;
   c->color_primaries = AVCOL_PRI_BT709;
@@ -189,17 +217,24 @@ bool VideoEncoder::AddFrame(const QImage& picture, std::string& error) {
   const QImage rgb = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
                          ? picture
                          : picture.convertToFormat(QImage::Format_RGB32);
-  s.scaler = sws_getCachedContext(s.scaler, rgb.width(), rgb.height(), AV_PIX_FMT_RGB32, s.codec->width,
-                                  s.codec->height, s.codec->pix_fmt, SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr,
-                                  nullptr);
+  if (!s.scaler || s.sourceW != rgb.width() || s.sourceH != rgb.height()) {
+    sws_freeContext(s.scaler);
+    s.scaler = s.MakeScaler(rgb.width(), rgb.height());
+    s.sourceW = rgb.width();
+    s.sourceH = rgb.height();
+  }
   if (!s.scaler) return s.Fail("cannot scale the picture", 0, error);
-  const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-  sws_setColorspaceDetails(s.scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
   int rc = av_frame_make_writable(s.frame);
   if (rc < 0) return s.Fail("out of memory", rc, error);
-  const uint8_t* planes[1] = {rgb.constBits()};
-  const int strides[1] = {static_cast<int>(rgb.bytesPerLine())};
-  sws_scale(s.scaler, planes, strides, 0, rgb.height(), s.frame->data, s.frame->linesize);
+  // The picture's pixels, borrowed for the conversion.
+  s.source->format = AV_PIX_FMT_RGB32;
+  s.source->width = rgb.width();
+  s.source->height = rgb.height();
+  s.source->data[0] = const_cast<uint8_t*>(rgb.constBits());
+  s.source->linesize[0] = static_cast<int>(rgb.bytesPerLine());
+  rc = sws_scale_frame(s.scaler, s.frame, s.source);
+  s.source->data[0] = nullptr;
+  if (rc < 0) return s.Fail("cannot scale the picture", rc, error);
   s.frame->pts = s.frames;
   if (!s.Encode(s.frame, error)) return false;
   ++s.frames;
