@@ -60,6 +60,7 @@ struct VideoEncoder::State {
   int32_t sourceW = 0, sourceH = 0;  // the scaler's input
   int32_t threads = 1;
   int64_t frames = 0;
+  int64_t lastPts = -1;
   bool headerWritten = false;
   bool failed = false;
 
@@ -164,7 +165,7 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
   c->width = Even(settings.width);
   c->height = Even(settings.height);
   c->pix_fmt = AV_PIX_FMT_YUV420P;
-  c->time_base = av_inv_q(rate);
+  c->time_base = settings.timed ? AVRational{1, 1000} : av_inv_q(rate);
   c->framerate = rate;
   s->threads = std::max(settings.threads, 1);
   c->thread_count = s->threads;
@@ -207,6 +208,10 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
 }
 
 bool VideoEncoder::AddFrame(const QImage& picture, std::string& error) {
+  return AddFrameAt(picture, state_ ? state_->frames : 0, error);
+}
+
+bool VideoEncoder::AddFrameAt(const QImage& picture, int64_t moment, std::string& error) {
   if (!state_ || state_->failed) {
     error = state_ ? state_->path + ": the video failed earlier" : "no video is open";
     return false;
@@ -235,8 +240,10 @@ bool VideoEncoder::AddFrame(const QImage& picture, std::string& error) {
   rc = sws_scale_frame(s.scaler, s.frame, s.source);
   s.source->data[0] = nullptr;
   if (rc < 0) return s.Fail("cannot scale the picture", rc, error);
-  s.frame->pts = s.frames;
+  // Timed, the moment is in milliseconds; else the frame's number counts frames.
+  s.frame->pts = std::max(moment, s.lastPts + 1);
   if (!s.Encode(s.frame, error)) return false;
+  s.lastPts = s.frame->pts;
   ++s.frames;
   return true;
 }

@@ -14,6 +14,9 @@ struct VideoSettings {
   int32_t width = 0, height = 0;  // rounded down to even, at least 2
   double fps = 10;                // frames a second of the video
   int32_t threads = 1;            // the encoder's own threads
+  // Frames come with their moments (AddFrameAt), as a window shows them:
+  // the video then plays at the pace they were shown, pauses included.
+  bool timed = false;
 };
 
 class VideoEncoder {
@@ -30,6 +33,9 @@ class VideoEncoder {
   bool Open(const std::string& path, const VideoSettings& settings, std::string& error);
   // Scales the picture to the video's size and encodes it as the next frame.
   bool AddFrame(const QImage& picture, std::string& error);
+  // A timed video's next frame, `ms` milliseconds after its start; a moment
+  // not after the last frame's moves to the next millisecond.
+  bool AddFrameAt(const QImage& picture, int64_t ms, std::string& error);
   // Encodes what the codec still holds and finishes the file.
   bool Close(std::string& error);
 

@@ -126,6 +126,31 @@ TEST(VideoEncoder, FramesOfAnotherSizeAreScaledToTheVideo) {
   ExpectCellColours(read.kept[2], 0);
 }
 
+TEST(VideoEncoder, ATimedVideoKeepsTheMomentsItsFramesWereShown) {
+  wintest::TempDir dir;
+  const std::string path = dir.File("shown.mp4");
+  VideoEncoder video;
+  std::string error;
+  VideoSettings settings{160, 120, 10, 1};
+  settings.timed = true;
+  ASSERT_TRUE(video.Open(path, settings, error)) << error;
+  PictureCanvas canvas(160, 120);
+  // Shown at 10 a second, a pause of a second, then two frames in the same millisecond.
+  const int64_t moments[] = {0, 100, 200, 1200, 1300, 1300};
+  for (int f = 0; f < 6; ++f) {
+    DrawFrame(canvas, f);
+    ASSERT_TRUE(video.AddFrameAt(canvas.Image(), moments[f], error)) << error;
+  }
+  ASSERT_TRUE(video.Close(error)) << error;
+  DecodedVideo read;
+  ASSERT_TRUE(videotest::ReadVideo(path, {3, 5}, read, error)) << error;
+  ASSERT_EQ(read.frames, 6);
+  const double expected[] = {0, 0.1, 0.2, 1.2, 1.3, 1.301};
+  for (int f = 0; f < 6; ++f) EXPECT_NEAR(read.seconds[f] - read.seconds[0], expected[f], 0.0005) << f;
+  ExpectCellColours(read.kept[3], 3);
+  ExpectCellColours(read.kept[5], 5);
+}
+
 struct RefusalCase {
   const char* name;
   const char* file;  // inside a fresh directory

@@ -73,6 +73,7 @@ bool ReadVideo(const std::string& path, const std::set<int64_t>& keep, DecodedVi
   auto drain = [&]() {
     while (avcodec_receive_frame(r.codec, r.frame) == 0) {
       if (keep.count(video.frames)) video.kept[video.frames] = ToRgb(*r.frame);
+      video.seconds.push_back(static_cast<double>(r.frame->best_effort_timestamp) * av_q2d(stream->time_base));
       ++video.frames;
       av_frame_unref(r.frame);
     }

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <QImage>
 
@@ -16,6 +17,7 @@ struct DecodedVideo {
   double fps = 0;
   int64_t frames = 0;
   std::map<int64_t, QImage> kept;  // frame number -> picture
+  std::vector<double> seconds;     // each frame's moment, in the order decoded
 };
 
 bool ReadVideo(const std::string& path, const std::set<int64_t>& keep, DecodedVideo& video, std::string& error);
