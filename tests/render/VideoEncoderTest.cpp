@@ -60,6 +60,8 @@ struct ContainerCase {
   int wantW, wantH;        // what the video holds
 };
 
+void PrintTo(const ContainerCase& c, std::ostream* os) { *os << c.name; }
+
 class VideoContainers : public ::testing::TestWithParam<ContainerCase> {};
 
 TEST_P(VideoContainers, ReadBackGivesTheFramesSizeAndCellColours) {
@@ -157,6 +159,8 @@ struct RefusalCase {
   double fps;
   const char* says;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class VideoRefusals : public ::testing::TestWithParam<RefusalCase> {};
 

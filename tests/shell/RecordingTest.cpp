@@ -50,6 +50,8 @@ struct FrameCase {
   int frames;  // every k-th tick run, and the last one
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
 class RecordedTicks : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(RecordedTicks, AreEveryKthAndTheLast) {
