@@ -23,7 +23,7 @@ for f in /usr/bin/virmal /usr/lib/virmal/virmal-gui.so /usr/share/applications/v
 done
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libavcodec59 libavformat59 libswscale6; do
   [[ $depends == *"$lib "* || $depends == *"$lib," || $depends == *"$lib" ]] || fail "Depends lacks $lib: $depends"
 done
 
