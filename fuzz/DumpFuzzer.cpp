@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t rng = 0;
   std::string error;
   if (!ParseDump(text, *world, rng, error)) {
-    // A refusal names its line and stays on one line.
-    Check(!error.empty() && error.rfind("line ", 0) == 0 && error.find('\n') == std::string::npos);
+    // A refusal names its line (or the last line of a file cut short) and stays on one line.
+    Check(!error.empty() && (error.rfind("line ", 0) == 0 || error.rfind("ends after line ", 0) == 0) &&
+          error.find('\n') == std::string::npos);
     return 0;
   }
   Check(world->N >= 1 && world->N <= kMaxMapSide && world->M >= 1 && world->M <= kMaxMapSide);

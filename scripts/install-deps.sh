@@ -10,6 +10,8 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick
   fonts-dejavu-core fonts-liberation
   hyperfine time jq
+  # The command line's parser; git names the commit in --version (a build without it says "unknown").
+  libcli11-dev git
   # recording, compressed logs and the package
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg libzstd-dev zstd
   help2man appstream dpkg-dev desktop-file-utils file

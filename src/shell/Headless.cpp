@@ -1,6 +1,6 @@
 #include "shell/Headless.h"
 
-#include <chrono>
+#include <optional>
 #include <csignal>
 #include <memory>
 #include <ostream>
@@ -9,6 +9,8 @@
 #include "log/EventLog.h"
 #include "log/Utf8.h"
 #include "driver/RunTick.h"
+#include "shell/LoadWorld.h"
+#include "shell/Progress.h"
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
 
@@ -20,9 +22,10 @@ volatile std::sig_atomic_t gStopSignal = 0;
 extern "C" void OnStopSignal(int sig) { gStopSignal = sig; }
 
 struct Summary {
-  uint64_t ticks = 0;
+  uint64_t ticks = 0;  // run by this program, since the start or the load
   bool over = false;
-  uint32_t seed = 0;
+  uint32_t seed = 0;  // for a loaded world: the generator's state the dump held
+  bool loaded = false;
 };
 
 void PrintSummary(std::ostream& out, const World& world, const Summary& s) {
@@ -39,7 +42,14 @@ void PrintSummary(std::ostream& out, const World& world, const Summary& s) {
       }
     }
   }
-  out << "ticks " << s.ticks << " over " << (s.over ? "yes" : "no") << " seed " << s.seed << " states " << states
+  out << "ticks " << s.ticks << " over " << (s.over ? "yes" : "no");
+  // A loaded run's own ticks are not the world's, and the state it loaded is no seed.
+  if (s.loaded) {
+    out << " tick_reached " << world.TicksDone << " rng_at_load " << s.seed;
+  } else {
+    out << " seed " << s.seed;
+  }
+  out << " states " << states
       << " biggest " << (leader ? Cp1251ToUtf8(leader->Name.View()) : std::string("-")) << " size " << biggest
       << "\n";
 }
@@ -63,14 +73,10 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
 
   // Everything that can be refused is checked before any file is touched.
   if (options.load) {
-    std::string text, error;
+    std::string error;
     uint32_t state = 0;
-    if (!ReadTextFile(*options.load, text, error)) {
-      err << "virmal: cannot read the dump " << error << "\n";
-      return 2;
-    }
-    if (!ParseDump(text, *world, state, error)) {
-      err << "virmal: bad dump " << *options.load << ", " << error << "\n";
+    if (!LoadWorld(*options.load, *world, state, error)) {
+      err << "virmal: " << error << "\n";
       return 2;
     }
     if ((options.rows && *options.rows != world->N) || (options.cols && *options.cols != world->M)) {
@@ -80,6 +86,7 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
     }
     rng.SetState(state);
     summary.seed = state;
+    summary.loaded = true;
   } else {
     world->N = *options.rows;
     world->M = *options.cols;
@@ -102,8 +109,10 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
 
   MapCanvas* canvas = picture ? &picture->Canvas() : nullptr;
   TickTeam team(options.threads ? *options.threads : Workers::DefaultCount());
-  const bool progress = !options.quiet && isatty(STDERR_FILENO);
-  auto lastReport = std::chrono::steady_clock::now();
+  // Only for a person watching: never into a file or a pipe, where it would be noise.
+  std::optional<ProgressLine> progress;
+  if (!options.quiet && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO))
+    progress.emplace(err, world->TicksDone, options.ticks, ProgressLine::Clock::now());
   int status = 0;
   while (!options.ticks || summary.ticks < *options.ticks) {
     if (StopRequested()) break;
@@ -111,6 +120,7 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
     ++summary.ticks;
     if (!result.LogWritten) {
       // The failed bytes are an earlier tick's, written while this one ran.
+      if (progress) progress->Clear();
       err << "virmal: cannot write the " << log.LastError() << "; stopped after tick " << world->TicksDone << "\n";
       status = 1;
       break;
@@ -119,12 +129,9 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
       summary.over = true;
       break;
     }
-    if (progress && std::chrono::steady_clock::now() - lastReport > std::chrono::milliseconds(500)) {
-      lastReport = std::chrono::steady_clock::now();
-      err << "\rtick " << world->TicksDone << std::flush;
-    }
+    if (progress) progress->Update(world->TicksDone, ProgressLine::Clock::now());
   }
-  if (progress) err << "\r" << std::string(24, ' ') << "\r" << std::flush;
+  if (progress) progress->Clear();
 
   if (!log.Close() && status == 0) {
     err << "virmal: cannot write the " << log.LastError() << "\n";

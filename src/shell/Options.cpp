@@ -1,11 +1,20 @@
 #include "shell/Options.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
+#include <map>
 #include <set>
+
+#include "shell/Subcommands.h"
+#include "shell/Version.h"
+#include "tick/parallel/Workers.h"
 
 namespace virmal {
 namespace {
 
+// Decimal digits only: no sign, blank or base prefix, which the library's
+// own conversions would accept.
 template <typename T>
 bool ParseNumber(const std::string& text, T lo, T hi, T& value) {
   if (text.empty() || text[0] == '+' || text[0] == '-') return false;
@@ -13,121 +22,284 @@ bool ParseNumber(const std::string& text, T lo, T hi, T& value) {
   return res.ec == std::errc() && res.ptr == text.data() + text.size() && value >= lo && value <= hi;
 }
 
-}  // namespace
-
-const char* UsageText() {
-  return "usage: virmal [--seed S]\n"
-         "       virmal --headless --rows N --cols M [--seed S] [--ticks T] [--log FILE] [--dump FILE]\n"
-         "              [--load FILE] [--png FILE] [--picture-size WxH] [--threads K] [--quiet]\n";
+bool TakeSide(const std::string& text, std::optional<int32_t>& side) {
+  int32_t n = 0;
+  if (!ParseNumber<int32_t>(text, 1, 200, n)) return false;
+  side = n;
+  return true;
 }
 
+constexpr const char* kBothGroup = "The window and headless runs";
+constexpr const char* kHeadlessGroup = "Headless runs";
+constexpr const char* kFilesGroup = "Files a headless run writes (each checked before the first tick)";
+constexpr const char* kOtherGroup = "Other";
+
+// One option as help shows it and as its words become Options. A flag has
+// `field`; an option with a value has `take`, which refuses a bad text.
+struct OptionSpec {
+  const char* names;  // as the library takes them: "--rows", "-h,--help"
+  const char* flag;   // as messages name it
+  const char* value;  // the value's name in the help, or nullptr for a flag
+  const char* group;
+  std::string help;
+  // Completes "FLAG must ..., not 'TEXT'" when `take` refuses; nullptr: any text will do.
+  const char* rule = nullptr;
+  bool (*take)(const std::string& text, Options& o) = nullptr;
+  bool Options::*field = nullptr;
+  bool windowToo = false;  // the window takes it as well
+};
+
+// Every option, in the order help lists them.
+std::vector<OptionSpec> Specs() {
+  return {
+      {"--seed", "--seed", "S", kBothGroup,
+       "the generator's state before the first draw, 0 to 4294967295; without it the\n"
+       "seed comes from the clock and is printed, so that the run can be repeated",
+       "must be an integer from 0 to 4294967295",
+       [](const std::string& t, Options& o) {
+         uint32_t s = 0;
+         if (!ParseNumber<uint32_t>(t, 0, UINT32_MAX, s)) return false;
+         o.seed = s;
+         return true;
+       },
+       nullptr, true},
+      {"--load", "--load", "FILE", kBothGroup,
+       "start from a saved world (a --dump) instead of a new one; its size and the\n"
+       "generator's state come from it. In the window, Старт continues it",
+       nullptr,
+       [](const std::string& t, Options& o) {
+         o.load = t;
+         return true;
+       },
+       nullptr, true},
+      {"--headless", "--headless", nullptr, kHeadlessGroup,
+       "run without a window: needs --rows and --cols, or --load", nullptr, nullptr, &Options::headless},
+      {"--rows", "--rows", "N", kHeadlessGroup, "rows of the map, 1 to 200 (with --load: optional, must match the dump)",
+       "must be an integer from 1 to 200",
+       [](const std::string& t, Options& o) { return TakeSide(t, o.rows); }},
+      {"--cols", "--cols", "M", kHeadlessGroup,
+       "columns of the map, 1 to 200 (with --load: optional, must match the dump)",
+       "must be an integer from 1 to 200",
+       [](const std::string& t, Options& o) { return TakeSide(t, o.cols); }},
+      {"--ticks", "--ticks", "T", kHeadlessGroup,
+       "at most T ticks, 0 or more; default: until one state owns the map, which also\n"
+       "ends a run given T",
+       "must be a whole number of 0 or more",
+       [](const std::string& t, Options& o) {
+         uint64_t n = 0;
+         if (!ParseNumber<uint64_t>(t, 0, UINT64_MAX, n)) return false;
+         o.ticks = n;
+         return true;
+       }},
+      {"--threads", "--threads", "K", kHeadlessGroup,
+       "threads that share the ticks of a map of 2,500 cities or more, 1 to 64;\n"
+       "default " + std::to_string(Workers::DefaultCount()) +
+           " on this machine. Every count gives the same log and dump",
+       "must be an integer from 1 to 64",
+       [](const std::string& t, Options& o) {
+         int32_t n = 0;
+         if (!ParseNumber<int32_t>(t, 1, 64, n)) return false;
+         o.threads = n;
+         return true;
+       }},
+      {"--quiet", "--quiet", nullptr, kHeadlessGroup, "no seed line and no progress line on stderr", nullptr, nullptr,
+       &Options::quiet},
+      {"--log", "--log", "FILE", kFilesGroup, "the event log, emptied at the start; default Srag.log", nullptr,
+       [](const std::string& t, Options& o) {
+         o.log = t;
+         return true;
+       }},
+      {"--dump", "--dump", "FILE", kFilesGroup,
+       "the world after the last tick; may be the --load file, which is then replaced\n"
+       "only once the new dump is whole",
+       nullptr,
+       [](const std::string& t, Options& o) {
+         o.dump = t;
+         return true;
+       }},
+      {"--png", "--png", "FILE", kFilesGroup, "draws every tick as the window would and writes the last picture", nullptr,
+       [](const std::string& t, Options& o) {
+         o.png = t;
+         return true;
+       }},
+      {"--picture-size", "--picture-size", "WxH", kFilesGroup,
+       "the picture's size in pixels, each side 1 to 16384; default 1920x1012",
+       "must be WxH with each side from 1 to 16384",
+       [](const std::string& t, Options& o) {
+         const std::size_t x = t.find('x');
+         int32_t w = 0, h = 0;
+         if (x == std::string::npos || !ParseNumber<int32_t>(t.substr(0, x), 1, 16384, w) ||
+             !ParseNumber<int32_t>(t.substr(x + 1), 1, 16384, h)) {
+           return false;
+         }
+         o.pictureWidth = w;
+         o.pictureHeight = h;
+         return true;
+       }},
+      {"-h,--help", "--help", nullptr, kOtherGroup, "this help", nullptr, nullptr, &Options::help, true},
+      {"--version", "--version", nullptr, kOtherGroup, "the version and the commit it was built from", nullptr, nullptr,
+       &Options::version, true},
+  };
+}
+
+// The library reads the words and finds the options; the values and the
+// messages stay ours, as scripts know them.
+void Describe(CLI::App& app, const std::vector<OptionSpec>& specs, std::vector<CLI::Option*>& options) {
+  app.set_help_flag();  // a plain flag below, so that a bad word after --help is still reported
+  app.allow_extras();   // unknown words are collected and named below
+  for (const OptionSpec& spec : specs) {
+    CLI::Option* option = nullptr;
+    if (spec.value) {
+      option = app.add_option(spec.names, CLI::callback_t{}, spec.help)
+                   ->type_name(spec.value)
+                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    } else {
+      const std::string& help = spec.help;
+      option = app.add_flag(spec.names, help);
+    }
+    options.push_back(option->group(spec.group));
+  }
+}
+
+const char* const kUsage =
+    "usage: virmal [--seed S | --load FILE]\n"
+    "       virmal --headless --rows N --cols M [--seed S] [--ticks T] [--log FILE] [--dump FILE]\n"
+    "              [--load FILE] [--png FILE] [--picture-size WxH] [--threads K] [--quiet]\n";
+
+// The usage lines scripts and people know, and one blank line between the parts.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_description(const CLI::App* app) const override { return app->get_description() + "\n\n"; }
+  std::string make_usage(const CLI::App*, std::string) const override {
+    std::string usage = kUsage;
+    if (!Subcommands().empty()) usage += "       virmal COMMAND [ARGS...]\n";
+    return usage + "\n";
+  }
+  std::string make_group(std::string group, bool positional, std::vector<const CLI::Option*> options) const override {
+    std::string text = group + ":\n";
+    for (const CLI::Option* option : options) text += make_option(option, positional);
+    return text;
+  }
+};
+
+std::string Footer() {
+  std::string text;
+  if (!Subcommands().empty()) {
+    text += "Commands (virmal COMMAND --help for their own options):\n";
+    for (const Subcommand& s : Subcommands()) {
+      std::string name = s.name;
+      text += "  " + name + std::string(name.size() < 20 ? 20 - name.size() : 1, ' ') + s.summary + "\n";
+    }
+    text += "\n";
+  }
+  text +=
+      "A value may also follow its option as --opt=value. Two options never name one file (through\n"
+      "links, ./ or ..), except --dump and --load: a saved world continued in place.\n"
+      "A headless run prints one summary line on stdout: ticks T over yes|no seed S states K biggest\n"
+      "NAME size C; after --load, seed S gives way to tick_reached R rng_at_load G (the dump's tick\n"
+      "plus T, and the generator's state the dump held). On a terminal a progress line shows on\n"
+      "stderr (not with --quiet).\n"
+      "\n"
+      "The window needs a display. Without one, run headless, for example:\n"
+      "  virmal --headless --rows 20 --cols 30 --png map.png\n"
+      "\n"
+      "Exit status: 0 done; 1 an output could not be written; 2 a bad argument, dump or file name\n"
+      "(nothing is touched), or no display for the window; 128 + the signal after SIGINT or SIGTERM.";
+  return text;
+}
+
+}  // namespace
+
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
+  const std::vector<OptionSpec> specs = Specs();
+  CLI::App app;
+  std::vector<CLI::Option*> handles;
+  Describe(app, specs, handles);
+  std::vector<std::string> words(args.rbegin(), args.rend());  // the library takes them last first
+  try {
+    app.parse(words);
+  } catch (const CLI::ArgumentMismatch&) {
+    // An option takes the next word whatever it is, so a value is missing only after the last word.
+    const std::string& last = args.back();
+    error = last.substr(0, last.find('=')) + " needs a value";
+    return false;
+  } catch (const CLI::ParseError& e) {
+    error = e.what();
+    return false;
+  }
+
+  // In the order given: the first problem is the one reported.
   Options o;
-  std::set<std::string> seen;
-  for (std::size_t k = 0; k < args.size(); ++k) {
-    const std::string& flag = args[k];
-    if (seen.count(flag)) {
-      error = flag + " is given twice";
+  std::map<const CLI::Option*, std::size_t> uses;
+  std::set<std::string> given;
+  for (const CLI::Option* option : app.parse_order()) {
+    const std::size_t k = static_cast<std::size_t>(std::find(handles.begin(), handles.end(), option) - handles.begin());
+    const OptionSpec& spec = specs[k];
+    const std::size_t use = uses[option]++;
+    if (use == 1) {
+      error = std::string(spec.flag) + " is given twice";
       return false;
     }
-    seen.insert(flag);
-    auto value = [&](std::string& out) {
-      if (k + 1 >= args.size() || args[k + 1].empty()) {
-        error = flag + " needs a value";
+    if (use > 1) continue;
+    given.insert(spec.flag);
+    const std::string& text = option->results().front();
+    if (spec.field) {
+      // A flag's word alone gives "true"; --flag=value gives the value.
+      if (text != "true") {
+        error = std::string(spec.flag) + " takes no value, not '" + text + "'";
         return false;
       }
-      out = args[++k];
-      return true;
-    };
-    std::string v;
-    if (flag == "--headless") {
-      o.headless = true;
-    } else if (flag == "--quiet") {
-      o.quiet = true;
-    } else if (flag == "--help" || flag == "-h") {
-      o.help = true;
-    } else if (flag == "--rows" || flag == "--cols") {
-      int32_t n = 0;
-      if (!value(v)) return false;
-      if (!ParseNumber<int32_t>(v, 1, 200, n)) {
-        error = flag + " must be an integer from 1 to 200, not '" + v + "'";
-        return false;
-      }
-      (flag == "--rows" ? o.rows : o.cols) = n;
-    } else if (flag == "--threads") {
-      int32_t n = 0;
-      if (!value(v)) return false;
-      if (!ParseNumber<int32_t>(v, 1, 64, n)) {
-        error = "--threads must be an integer from 1 to 64, not '" + v + "'";
-        return false;
-      }
-      o.threads = n;
-    } else if (flag == "--seed") {
-      uint32_t s = 0;
-      if (!value(v)) return false;
-      if (!ParseNumber<uint32_t>(v, 0, UINT32_MAX, s)) {
-        error = "--seed must be an integer from 0 to 4294967295, not '" + v + "'";
-        return false;
-      }
-      o.seed = s;
-    } else if (flag == "--ticks") {
-      uint64_t t = 0;
-      if (!value(v)) return false;
-      if (!ParseNumber<uint64_t>(v, 0, UINT64_MAX, t)) {
-        error = "--ticks must be a whole number of 0 or more, not '" + v + "'";
-        return false;
-      }
-      o.ticks = t;
-    } else if (flag == "--log" || flag == "--dump" || flag == "--load" || flag == "--png") {
-      if (!value(v)) return false;
-      if (flag == "--log") o.log = v;
-      if (flag == "--dump") o.dump = v;
-      if (flag == "--load") o.load = v;
-      if (flag == "--png") o.png = v;
-    } else if (flag == "--picture-size") {
-      if (!value(v)) return false;
-      const std::size_t x = v.find('x');
-      int32_t w = 0, h = 0;
-      if (x == std::string::npos || !ParseNumber<int32_t>(v.substr(0, x), 1, 16384, w) ||
-          !ParseNumber<int32_t>(v.substr(x + 1), 1, 16384, h)) {
-        error = "--picture-size must be WxH with each side from 1 to 16384, not '" + v + "'";
-        return false;
-      }
-      o.pictureWidth = w;
-      o.pictureHeight = h;
-    } else {
-      error = "unknown argument '" + flag + "'";
+      o.*spec.field = true;
+    } else if (text.empty()) {
+      error = std::string(spec.flag) + " needs a value";
+      return false;
+    } else if (!spec.take(text, o)) {
+      error = std::string(spec.flag) + " " + spec.rule + ", not '" + text + "'";
       return false;
     }
   }
-  if (o.help) {
+  const std::vector<std::string> extras = app.remaining();
+  if (!extras.empty()) {
+    error = "unknown argument '" + extras.front() + "'";
+    return false;
+  }
+
+  if (o.help || o.version) {
     options = o;
     return true;
   }
   if (!o.headless) {
-    for (const char* f : {"--rows", "--cols", "--ticks", "--log", "--dump", "--load", "--png", "--picture-size", "--threads",
-                          "--quiet"}) {
-      if (seen.count(f)) {
-        error = std::string(f) + " needs --headless; the window takes only --seed";
+    for (const OptionSpec& spec : specs) {
+      if (!spec.windowToo && given.count(spec.flag) && spec.field != &Options::headless) {
+        error = std::string(spec.flag) + " needs --headless; the window takes only --seed and --load";
         return false;
       }
     }
-  } else if (o.load) {
-    if (o.seed) {
-      error = "--seed cannot be used with --load: the generator's state comes from the dump";
-      return false;
-    }
-  } else if (!o.rows || !o.cols) {
-    error = "--headless needs --rows N and --cols M (or --load FILE)";
+  }
+  if (o.load && o.seed) {
+    error = "--seed cannot be used with --load: the generator's state comes from the dump";
     return false;
   }
-  if (o.headless && (o.log == (o.dump ? *o.dump : "") || o.log == (o.png ? *o.png : "") ||
-                     (o.dump && o.png && *o.dump == *o.png) || (o.load && o.log == *o.load))) {
-    error = "--log, --dump, --png and --load must name different files";
+  if (o.headless && !o.load && (!o.rows || !o.cols)) {
+    error = "--headless needs --rows N and --cols M (or --load FILE)";
     return false;
   }
   options = o;
   return true;
 }
+
+std::string HelpText() {
+  const std::vector<OptionSpec> specs = Specs();
+  CLI::App app("Virmal: warring city-states on a map of cities, in a window or headless.", "virmal");
+  std::vector<CLI::Option*> handles;
+  Describe(app, specs, handles);
+  auto formatter = std::make_shared<HelpFormatter>();
+  formatter->column_width(22);
+  app.formatter(formatter);
+  app.footer(Footer());
+  return app.help();
+}
+
+std::string VersionText() { return std::string("virmal ") + kVersion + " (commit " + kCommit + ")\n"; }
 
 }  // namespace virmal

@@ -1,5 +1,6 @@
 #pragma once
-// The command line: the window with an optional seed, or a headless run.
+// The command line: the window (with an optional seed or a saved world), or a
+// headless run.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@ struct Options {
   std::optional<uint64_t> ticks;
   std::string log = "Srag.log";
   std::optional<std::string> dump;
+  // The saved world to start from, headless or in the window; main has
+  // already read it once and found it sound.
   std::optional<std::string> load;
   std::optional<std::string> png;
   int32_t pictureWidth = 1920;  // the picture of a 1920 x 1080 display
@@ -23,11 +26,17 @@ struct Options {
   std::optional<int32_t> threads;
   bool quiet = false;
   bool help = false;
+  bool version = false;
 };
 
-// Fills `options` or names the first problem in `error`.
+// Fills `options` or names the first problem in `error`. Checks the words
+// alone; the files they name are checked by CheckFiles.
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
 
-const char* UsageText();
+// What --help prints: every option with what it does, its range and default,
+// and the subcommands.
+std::string HelpText();
+// What --version prints: "virmal 1.0.0 (commit abc1234)".
+std::string VersionText();
 
 }  // namespace virmal

@@ -1,18 +1,23 @@
-// The program: the window, or a headless run with --headless. A plain headless
-// run needs only the simulation; the window and the PNG picture load the Qt
-// module that sits next to the program.
+// The program: the window, a headless run with --headless, or a subcommand.
+// A plain headless run needs only the simulation; the window and the PNG
+// picture load the Qt module that sits next to the program.
 #include <dlfcn.h>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include <unistd.h>
 
+#include "shell/CheckFiles.h"
+#include "shell/FindDisplay.h"
 #include "shell/GuiModule.h"
 #include "shell/Headless.h"
+#include "shell/LoadWorld.h"
 #include "shell/Options.h"
+#include "shell/Subcommands.h"
 
 namespace {
 
@@ -60,6 +65,10 @@ int RunGui(int argc, char** argv, const virmal::Options& options) {
 
 int main(int argc, char** argv) {
   try {
+    // A subcommand is named by the first word and reads the rest itself.
+    if (argc > 1) {
+      if (const virmal::Subcommand* command = virmal::FindSubcommand(argv[1])) return command->run(argc - 1, argv + 1);
+    }
     const std::vector<std::string> args(argv + 1, argv + argc);
     virmal::Options options;
     std::string error;
@@ -69,8 +78,33 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (options.help) {
-      std::cout << virmal::UsageText();
+      std::cout << virmal::HelpText();
       return 0;
+    }
+    if (options.version) {
+      std::cout << virmal::VersionText();
+      return 0;
+    }
+    // Qt would end the program with an abort; a person gets one line and the way on.
+    std::string why;
+    if (!options.headless && !virmal::FindDisplay(why)) {
+      std::cerr << "virmal: no display for the window (" << why
+                << "); to run without one: virmal --headless --rows N --cols M (see virmal --help)\n";
+      return 2;
+    }
+    // Nothing is touched before every file passes.
+    if (!virmal::CheckFiles(virmal::FilesOf(options), error)) {
+      std::cerr << "virmal: " << error << "\n";
+      return 2;
+    }
+    if (!options.headless && options.load) {
+      // The window is given only a world that loads; what is wrong with one is told here.
+      auto world = std::make_unique<virmal::World>();
+      uint32_t state = 0;
+      if (!virmal::LoadWorld(*options.load, *world, state, error)) {
+        std::cerr << "virmal: " << error << "\n";
+        return 2;
+      }
     }
     if (!options.headless || options.png) return RunGui(argc, argv, options);
     virmal::InstallStopHandlers();

@@ -166,7 +166,9 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
     p.line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(text.find('\0')), '\n'));
     return p.Fail("a zero byte: this is not a text dump");
   }
-  if (text.back() == '\n') text.remove_suffix(1);
+  // A dump always ends with a line end: a last line without one was cut off.
+  const bool cutInLine = text.back() != '\n';
+  if (!cutInLine) text.remove_suffix(1);
   const std::vector<std::string_view> lines = Split(text, '\n');
 
   auto loaded = std::make_unique<World>();
@@ -191,22 +193,29 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
 
   p.line = 2;
   if (lines.size() < 2 || lines[1] != kColumns) return p.Fail("expected the column line '" + std::string(kColumns) + "'");
-  const std::size_t cities = lines.size() - 2;
-  if (cities == 0) return p.Fail("no city lines follow");
+  const std::size_t cityLines = lines.size() - 2;  // the unfinished one too
+  if (cityLines == 0) return p.Fail("no city lines follow");
+  const std::size_t cities = cityLines - (cutInLine ? 1 : 0);
 
   // The width is the run of lines in row 1; the rest must follow in row-major order.
   std::size_t width = 0;
-  while (width < cities && Split(lines[2 + width], ',')[0] == "1") ++width;
+  while (width < cityLines && Split(lines[2 + width], ',')[0] == "1") ++width;
   if (width == 0) width = 1;  // the first line is wrong; the loop below says how
-  const std::size_t height = cities / width;
-  if (width > kMaxMapSide || height > kMaxMapSide) {
+  const bool widthKnown = width < cityLines;
+  const std::size_t rows = (cityLines + width - 1) / width;
+  if (width > kMaxMapSide || rows > kMaxMapSide) {
     p.line = 3;
-    return p.Fail("the map is " + std::to_string(height) + " x " + std::to_string(width) + ", larger than 200 x 200");
+    return p.Fail("the map is " + std::to_string(rows) + " x " + std::to_string(width) + ", larger than 200 x 200");
   }
-  w.N = static_cast<int32_t>(height);
-  w.M = static_cast<int32_t>(width);
-  const int64_t mapSize = static_cast<int64_t>(height) * static_cast<int64_t>(width);
+  // A file cut short ends inside a line or inside a row. Its rows are not all
+  // there, so its cities may point at any row and the sizes may be as large as
+  // the grid allows; whatever breaks even those bounds is still a bad field.
+  const bool cut = cutInLine || cities % width != 0;
+  w.N = cut ? kMaxMapSide : static_cast<int32_t>(rows);
+  w.M = cut && !widthKnown ? kMaxMapSide : static_cast<int32_t>(width);
+  const int64_t mapSize = static_cast<int64_t>(w.N) * static_cast<int64_t>(w.M);
 
+  int32_t farthestRow = 0, farthestCol = 0, largest = 0;
   for (std::size_t k = 0; k < cities; ++k) {
     p.line = static_cast<int>(k) + 3;
     const std::vector<std::string_view> f = Split(lines[2 + k], ',');
@@ -218,7 +227,6 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
     const auto expectCol = static_cast<int32_t>(k % width) + 1;
     int32_t row = 0, col = 0;
     if (!p.Number(f[0], "row", row) || !p.Number(f[1], "col", col)) return false;
-    if (k >= height * width) return p.Fail("the city lines do not fill a rectangle: an incomplete last row");
     if (row != expectRow || col != expectCol) {
       return p.Fail("expected city " + std::to_string(expectRow) + "," + std::to_string(expectCol) +
                     " (row-major order), found " + std::to_string(row) + "," + std::to_string(col));
@@ -239,11 +247,19 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
     g.IsCapital = capital == 1;
     if (g.IsCapital && (g.CapRow != row || g.CapCol != col))
       return p.Fail("field cap_row/cap_col: a capital must point at its own cell");
+    farthestRow = std::max(farthestRow, g.CapRow);
+    farthestCol = std::max(farthestCol, g.CapCol);
+    largest = std::max(largest, g.Size);
     w.Gos[row][col] = g;
   }
-  if (height * width != cities) {
-    p.line = static_cast<int>(cities) + 2;
-    return p.Fail("the city lines do not fill a rectangle: an incomplete last row");
+  if (cut) {
+    // The map is at least as large as the rows begun, the cells pointed at and the largest state.
+    const std::size_t m = widthKnown ? width : std::max<std::size_t>(width, static_cast<std::size_t>(farthestCol));
+    const std::size_t n = std::max({rows, static_cast<std::size_t>(farthestRow),
+                                    (static_cast<std::size_t>(largest) + m - 1) / m});
+    error = "ends after line " + std::to_string(cities + 2) + ": holds " + std::to_string(cities) + " of at least " +
+            std::to_string(n) + " \u00d7 " + std::to_string(m) + " cities";
+    return false;
   }
   w.CellW = world.CellW;
   w.CellH = world.CellH;
@@ -252,28 +268,73 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
   return true;
 }
 
+namespace {
+
+// The file a write to `path` lands on: symlinks followed, dangling ones too.
+std::string WrittenFile(const std::string& path) {
+  std::string target = path;
+  for (int k = 0; k < 40; ++k) {  // as many as the kernel follows
+    char link[4096];
+    const ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
+    if (n <= 0) break;
+    const std::string to(link, static_cast<std::size_t>(n));
+    const std::size_t slash = target.rfind('/');
+    target = to[0] == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
+  }
+  return target;
+}
+
+// A new file beside `target`, never one that exists: that may be another of
+// the run's outputs.
+int CreateBeside(const std::string& target, std::string& temp) {
+  for (int k = 0; k < 100; ++k) {
+    temp = target + ".tmp" + (k ? std::to_string(k) : "");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool SaveDump(const std::string& path, const World& world, uint32_t rngState, std::string& error) {
   const std::string text = FormatDump(world, rngState);
-  // A symlink, pipe or device is written through, never replaced by a new file.
+  // A pipe or device is written directly. A file (through a symlink, the file
+  // it points at) is written beside and renamed over only once whole: the old
+  // dump, which may be the one this run loaded, is never half overwritten.
+  const std::string target = WrittenFile(path);
   struct stat info {};
-  const bool direct = ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-  const std::string temp = direct ? path : path + ".tmp";
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (!file) {
+  const bool exists = ::stat(target.c_str(), &info) == 0;
+  const bool direct = exists && !S_ISREG(info.st_mode);
+  std::string temp = target;
+  const int fd = direct ? ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : CreateBeside(target, temp);
+  if (fd < 0) {
     error = "dump " + path + ": " + std::strerror(errno);
     return false;
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (exists && !direct) ::fchmod(fd, info.st_mode & 07777);  // the replaced file's permissions
+  const bool written = WriteAll(fd, text) && (direct || ::fsync(fd) == 0);
   const int writeErr = errno;
-  const bool closed = std::fclose(file) == 0;
+  const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
     error = "dump " + path + ": " + std::strerror(written ? errno : writeErr);
-    if (!direct) std::remove(temp.c_str());
+    if (!direct) ::unlink(temp.c_str());
     return false;
   }
-  if (!direct && std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!direct && std::rename(temp.c_str(), target.c_str()) != 0) {
     error = "dump " + path + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
+    ::unlink(temp.c_str());
     return false;
   }
   return true;

@@ -3,6 +3,7 @@
 // faults and stop signals end the run cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "log/Utf8.h"
+#include "shell/ProgramRun.h"
 #include "support/Fixture.h"
 #include "driver/RunTick.h"
 #include "world/CorruptDumps.h"
@@ -33,125 +35,19 @@ using testing::Slurp;
 
 namespace fs = std::filesystem;
 
-void Spit(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// A working directory of its own for one run, and the run's captured output beside it.
-class Sandbox {
- public:
-  Sandbox() {
-    static int counter = 0;
-    root_ = fs::temp_directory_path() / ("virmal-cli-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "work");
-  }
-  ~Sandbox() { fs::remove_all(root_); }
-  fs::path Work() const { return root_ / "work"; }
-  fs::path File(const std::string& name) const { return Work() / name; }
-  fs::path Out() const { return root_ / "stdout"; }
-  fs::path Err() const { return root_ / "stderr"; }
-  std::set<std::string> Listing() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Work())) names.insert(entry.path().filename().string());
-    return names;
-  }
-
- private:
-  fs::path root_;
-};
-
-struct RunResult {
-  int exitCode = -1;  // -1 when ended by a signal
-  int signal = 0;
-  std::string out, err;
-};
-
-// Starts the program in the sandbox; `fileLimit` > 0 caps the size of every file it writes.
-pid_t Spawn(const Sandbox& box, const std::vector<std::string>& args, long fileLimit = 0) {
-  std::vector<std::string> full{VIRMAL_BINARY};
-  full.insert(full.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : full) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string work = box.Work().string(), out = box.Out().string(), err = box.Err().string();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(work.c_str()) != 0) ::_exit(126);
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || o < 0 || e < 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    if (fileLimit > 0) {
-      const rlimit limit{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-    }
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-RunResult Wait(const Sandbox& box, pid_t pid) {
-  RunResult result;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = Slurp(box.Out());
-  result.err = Slurp(box.Err());
-  return result;
-}
-
-RunResult RunVirmal(const Sandbox& box, const std::vector<std::string>& args, long fileLimit = 0) {
-  return Wait(box, Spawn(box, args, fileLimit));
-}
-
-// The same run in this process: the log's bytes and the final dump.
-struct Reference {
-  std::string log;
-  std::string dump;
-  uint64_t ticks = 0;
-};
-
-Reference Simulate(int32_t n, int32_t m, uint32_t seed, uint64_t maxTicks) {
-  auto world = std::make_unique<World>();
-  world->N = n;
-  world->M = m;
-  Rng rng(seed);
-  GenerateWorld(*world, rng);
-  testing::MemoryLog memory;
-  Reference ref;
-  while (ref.ticks < maxTicks) {
-    ++ref.ticks;
-    if (RunTick(*world, rng, memory, nullptr).GameOver) break;
-  }
-  ref.log = memory.Text();
-  ref.dump = FormatDump(*world, rng.State());
-  return ref;
-}
-
-uint64_t TicksInDump(const std::string& text) {
-  auto world = std::make_unique<World>();
-  uint32_t rng = 0;
-  std::string error;
-  EXPECT_TRUE(ParseDump(text, *world, rng, error)) << error;
-  return world->TicksDone;
-}
+using testing::GoldenStartDump;
+using testing::Lines;
+using testing::Reference;
+using testing::RunResult;
+using testing::RunVirmal;
+using testing::Sandbox;
+using testing::Simulate;
+using testing::Spawn;
+using testing::Spit;
+using testing::TicksInDump;
+using testing::Wait;
 
 const std::string kEarlierLog = "an earlier run\r\n";
-
-std::string GoldenStartDump() { return Slurp(fs::path(VIRMAL_GOLDEN_DIR) / "load-extremes-5" / "start.dump"); }
 
 // ---------------------------------------------------------------- bad arguments
 
@@ -192,7 +88,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadArgs{"UnknownFlag", Args{"--headless", "--rows", "3", "--cols", "3", "--bogus"}, "unknown argument '--bogus'"},
         BadArgs{"Positional", Args{"--headless", "3", "3"}, "unknown argument '3'"},
-        BadArgs{"FlagWithEquals", Args{"--headless", "--rows=3", "--cols", "3"}, "unknown argument '--rows=3'"},
+        BadArgs{"FlagWithEquals", Args{"--headless", "--rows=abc", "--cols", "3"},
+                "--rows must be an integer from 1 to 200, not 'abc'"},
+        BadArgs{"FlagWithEqualsAndNoValue", Args{"--headless", "--cols", "3", "--rows="}, "--rows needs a value"},
+        BadArgs{"UnknownFlagWithEquals", Args{"--headless", "--rows", "3", "--cols", "3", "--row=3"},
+                "unknown argument '--row=3'"},
+        BadArgs{"FlagGivenAValue", Args{"--headless=yes", "--rows", "3", "--cols", "3"}, "--headless takes no value"},
+        BadArgs{"EndOfOptionsMark", Args{"--headless", "--rows", "3", "--cols", "3", "--"}, "unknown argument '--'"},
+        BadArgs{"ShortFlagUnknown", Args{"--headless", "--rows", "3", "--cols", "3", "-r"}, "unknown argument '-r'"},
+        BadArgs{"ValueTwiceWithEquals", Args{"--headless", "--rows=3", "--rows", "3", "--cols", "3"},
+                "--rows is given twice"},
+        BadArgs{"BareFlagTwice", Args{"--headless", "--headless", "--rows", "3", "--cols", "3"}, "--headless is given twice"},
+        BadArgs{"BadWordAfterHelp", Args{"--help", "--bogus"}, "unknown argument '--bogus'"},
+        BadArgs{"SeedWithLoadInTheWindow", Args{"--load", "start.dump", "--seed", "1"}, "--seed cannot be used"},
+        BadArgs{"LogInTheWindow", Args{"--log", "x.log"}, "--log needs --headless"},
         BadArgs{"ValueMissingAtTheEnd", Args{"--headless", "--rows", "3", "--cols"}, "--cols needs a value"},
         BadArgs{"ValueEmpty", Args{"--headless", "--rows", "", "--cols", "3"}, "--rows needs a value"},
         BadArgs{"FlagTakenAsValue", Args{"--headless", "--rows", "--cols", "3"}, "--rows must be an integer"},
@@ -272,6 +181,23 @@ TEST_P(BadDumpFile, ExitTwoNamingLineAndFieldAndWriteNothing) {
 INSTANTIATE_TEST_SUITE_P(Rows, BadDumpFile, ::testing::ValuesIn(testing::CorruptDumps()),
                          [](const auto& info) { return info.param.label; });
 
+TEST(BadDumpFile, CutShortSaysWhereItEndsAndHowMuchOfTheMapItHolds) {
+  // The first 3,000 bytes of a 20 x 30 dump: once taken for a 1 x 30 map with a bad cap_row.
+  Sandbox box;
+  const std::string cut = GoldenStartDump().substr(0, 3000);
+  Spit(box.File("cut.dump"), cut);
+  const RunResult result = RunVirmal(box, {"--headless", "--load", "cut.dump", "--dump", "out.dump", "--quiet"});
+  EXPECT_EQ(result.exitCode, 2) << result.err;
+  const auto lines = static_cast<int>(std::count(cut.begin(), cut.end(), '\n'));
+  ASSERT_GT(lines, 32) << "the cut falls past the first row";
+  const std::string expected = "virmal: bad dump cut.dump, ends after line " + std::to_string(lines) + ": holds " +
+                               std::to_string(lines - 2) + " of at least ";
+  EXPECT_EQ(result.err.rfind(expected, 0), 0u) << result.err;
+  EXPECT_NE(result.err.find(" \u00d7 30 cities\n"), std::string::npos) << result.err;
+  EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+  EXPECT_EQ(box.Listing(), std::set<std::string>{"cut.dump"});
+}
+
 // ---------------------------------------------------------------- good runs
 
 TEST(GoodRun, SummaryLineOnStdout) {
@@ -343,8 +269,19 @@ TEST(GoodRun, LoadThenDumpGivesTheSameBytes) {
   const RunResult result = RunVirmal(box, {"--headless", "--load", "start.dump", "--rows", "20", "--cols", "30", "--ticks",
                                      "0", "--dump", "out.dump", "--quiet"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out.rfind("ticks 0 over no seed 143423441 ", 0), 0u) << result.out;
+  // The dump's tick and generator state, under names that say so.
+  EXPECT_EQ(result.out.rfind("ticks 0 over no tick_reached 30 rng_at_load 143423441 states ", 0), 0u) << result.out;
   EXPECT_TRUE(Slurp(box.File("out.dump")) == dump);
+}
+
+TEST(GoodRun, SummaryAfterALoadSaysTheTickReachedAndTheStateItLoaded) {
+  Sandbox box;
+  Spit(box.File("start.dump"), GoldenStartDump());
+  const RunResult result = RunVirmal(box, {"--headless", "--load", "start.dump", "--ticks", "3", "--quiet"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // Three ticks run from the dump's tick 30; its generator state is no seed of this run.
+  EXPECT_EQ(result.out.rfind("ticks 3 over no tick_reached 33 rng_at_load 143423441 states ", 0), 0u) << result.out;
+  EXPECT_EQ(result.out.find(" seed "), std::string::npos) << result.out;
 }
 
 TEST(GoodRun, ThreadCountChangesNoByte) {
@@ -384,7 +321,9 @@ TEST(LogFault, DirectoryThatDoesNotExist) {
   Sandbox box;
   const RunResult result =
       RunVirmal(box, {"--headless", "--rows", "3", "--cols", "3", "--seed", "6", "--log", "nodir/Srag.log"});
-  EXPECT_EQ(result.exitCode, 1);
+  // Refused before the run like every output that cannot be written.
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_TRUE(result.out.empty()) << result.out;
   ASSERT_EQ(Lines(result.err).size(), 1u) << result.err;
   EXPECT_NE(result.err.find("nodir/Srag.log"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(std::strerror(ENOENT)), std::string::npos) << result.err;
@@ -395,7 +334,8 @@ TEST(LogFault, PathIsADirectory) {
   Sandbox box;
   fs::create_directories(box.File("logs"));
   const RunResult result = RunVirmal(box, {"--headless", "--rows", "3", "--cols", "3", "--seed", "6", "--log", "logs"});
-  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_TRUE(result.out.empty()) << result.out;
   EXPECT_NE(result.err.find("logs"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(std::strerror(EISDIR)), std::string::npos) << result.err;
 }
@@ -424,7 +364,7 @@ TEST(LogFault, WriteFailingInTheMiddleOfARun) {
   constexpr long kLimit = 300000;
   Sandbox box;
   const RunResult result =
-      RunVirmal(box, {"--headless", "--rows", "20", "--cols", "30", "--seed", "777", "--dump", "out.dump"}, kLimit);
+      RunVirmal(box, {"--headless", "--rows", "20", "--cols", "30", "--seed", "777", "--dump", "out.dump"}, {kLimit, std::nullopt});
   EXPECT_EQ(result.exitCode, 1) << result.err;
   EXPECT_NE(result.err.find("Srag.log"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(std::strerror(EFBIG)), std::string::npos) << result.err;

@@ -55,7 +55,8 @@ TEST_F(LoneProgram, HeadlessRunNeedsNoModule) {
 
 TEST_F(LoneProgram, WindowAndPictureNameTheMissingModule) {
   for (const std::string args : {"--seed 1", "--headless --rows 3 --cols 3 --seed 6 --png map.png"}) {
-    const Outcome run = RunShell(In() + "DISPLAY=:99 " + Program() + " " + args);
+    // A display that needs no server, so that the program goes on to load the module.
+    const Outcome run = RunShell(In() + "QT_QPA_PLATFORM=offscreen " + Program() + " " + args);
     EXPECT_EQ(run.status, 1) << args << ": " << run.output;
     EXPECT_NE(run.output.find("need the Qt module"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("virmal-gui.so"), std::string::npos) << run.output;

@@ -199,6 +199,45 @@ TEST_F(DumpFiles, SaveWritesThroughASymlinkInsteadOfReplacingIt) {
   EXPECT_EQ(Slurp(real), FormatDump(*world, 9));
 }
 
+TEST_F(DumpFiles, SaveNeverTouchesAFileWhoseNameItWouldBorrow) {
+  // The new dump is written beside the old one under a name of its own; a
+  // file already there (another output of the run, say) keeps its bytes.
+  auto world = testing::MakeWorld(2, 2);
+  const fs::path path = dir_ / "world.dump";
+  const fs::path taken = dir_ / "world.dump.tmp";
+  std::ofstream(taken) << "the log of the run";
+  std::string error;
+  ASSERT_TRUE(SaveDump(path.string(), *world, 5, error)) << error;
+  EXPECT_EQ(Slurp(path), FormatDump(*world, 5));
+  EXPECT_EQ(Slurp(taken), "the log of the run");
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++files;
+  EXPECT_EQ(files, 2);
+}
+
+TEST_F(DumpFiles, SaveThroughASymlinkReplacesTheFileItPointsAtWhole) {
+  auto world = testing::MakeWorld(1, 3);
+  const fs::path real = dir_ / "real.dump";
+  const fs::path link = dir_ / "link.dump";
+  const fs::path dangling = dir_ / "dangling.dump";
+  std::ofstream(real) << "old";
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("real.dump", link);  // relative, as a user makes one
+  fs::create_symlink("made.dump", dangling);
+  std::string error;
+  ASSERT_TRUE(SaveDump(link.string(), *world, 9, error)) << error;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Slurp(real), FormatDump(*world, 9));
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(SaveDump(dangling.string(), *world, 9, error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_EQ(Slurp(dir_ / "made.dump"), FormatDump(*world, 9));
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++files;
+  EXPECT_EQ(files, 4) << "a temporary was left behind";
+}
+
 TEST_F(DumpFiles, SaveAndReadFailuresNameTheFileAndTheReason) {
   auto world = testing::MakeWorld(1, 1);
   const std::string missing = (dir_ / "no" / "such" / "world.dump").string();

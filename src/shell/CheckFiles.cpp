@@ -1,0 +1,86 @@
+#include "shell/CheckFiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "shell/FileIdentity.h"
+
+namespace virmal {
+namespace {
+
+std::string WhyDirectoryRefuses(const std::string& dir) {
+  struct stat info {};
+  const char* reason = nullptr;
+  if (::stat(dir.c_str(), &info) != 0) {
+    reason = std::strerror(errno);
+  } else if (!S_ISDIR(info.st_mode)) {
+    reason = std::strerror(ENOTDIR);
+  } else if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    reason = std::strerror(errno);  // EACCES, or EROFS even for root
+  }
+  return reason ? "its directory " + dir + ": " + reason : "";
+}
+
+bool MayShare(const RunFile& a, const RunFile& b) {
+  return (a.use == FileUse::kInput && b.use == FileUse::kReplaced) ||
+         (a.use == FileUse::kReplaced && b.use == FileUse::kInput);
+}
+
+}  // namespace
+
+std::vector<RunFile> FilesOf(const Options& o) {
+  std::vector<RunFile> files;
+  if (o.load) files.push_back({"--load", "dump", *o.load, FileUse::kInput});
+  if (!o.headless) {
+    files.push_back({"the window's log", "log", o.log, FileUse::kOutput, false});
+    return files;
+  }
+  files.push_back({"--log", "log", o.log, FileUse::kOutput});
+  if (o.dump) files.push_back({"--dump", "dump", *o.dump, FileUse::kReplaced});
+  if (o.png) files.push_back({"--png", "picture", *o.png, FileUse::kOutput});
+  return files;
+}
+
+std::string WhyNotWritable(const RunFile& file) {
+  if (file.path.empty() || file.path.back() == '/') return std::strerror(EISDIR);
+  const std::string target = FollowLinks(file.path);
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0) {
+    if (errno != ENOENT) return std::strerror(errno);
+    return WhyDirectoryRefuses(DirectoryOf(target));
+  }
+  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  if (file.use == FileUse::kReplaced && S_ISREG(info.st_mode)) return WhyDirectoryRefuses(DirectoryOf(target));
+  if (::access(target.c_str(), W_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
+bool CheckFiles(const std::vector<RunFile>& files, std::string& error) {
+  std::vector<FileIdentity> ids;
+  for (const RunFile& f : files) ids.push_back(IdentityOf(f.path));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t j = i + 1; j < files.size(); ++j) {
+      const RunFile& a = files[i];
+      const RunFile& b = files[j];
+      // A missing input is the loader's to report; a device is no file to lose.
+      if ((a.use == FileUse::kInput && !ids[i].exists) || (b.use == FileUse::kInput && !ids[j].exists)) continue;
+      if (!SameFile(ids[i], ids[j]) || ids[i].characterDevice || MayShare(a, b)) continue;
+      error = a.flag + " " + a.path + " and " + b.flag + " " + b.path +
+              " must name different files; only --dump may be the --load file, to continue a saved world in place";
+      return false;
+    }
+  }
+  for (const RunFile& f : files) {
+    if (f.use == FileUse::kInput || !f.checkedAhead) continue;
+    const std::string why = WhyNotWritable(f);
+    if (!why.empty()) {
+      error = "cannot write the " + f.noun + " " + f.path + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace virmal
