@@ -11,6 +11,7 @@
 #include "driver/RunTick.h"
 #include "shell/LoadWorld.h"
 #include "shell/Progress.h"
+#include "shell/Recording.h"
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
 
@@ -105,10 +106,18 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
     return 1;
   }
   log.WriteInBackground();
+  const int32_t teamThreads = options.threads ? *options.threads : Workers::DefaultCount();
+  // The run's threads and the log's come first; the video's encoder gets the cores left.
+  RunRecording recording(options.record, picture);
+  if (!recording.Start(teamThreads + 1, error)) {
+    err << "virmal: cannot write the video " << error << "\n";
+    log.Close();
+    return 1;
+  }
   if (!options.load) GenerateWorld(*world, rng);
 
   MapCanvas* canvas = picture ? &picture->Canvas() : nullptr;
-  TickTeam team(options.threads ? *options.threads : Workers::DefaultCount());
+  TickTeam team(teamThreads);
   // Only for a person watching: never into a file or a pipe, where it would be noise.
   std::optional<ProgressLine> progress;
   if (!options.quiet && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO))
@@ -122,6 +131,12 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
       // The failed bytes are an earlier tick's, written while this one ran.
       if (progress) progress->Clear();
       err << "virmal: cannot write the " << log.LastError() << "; stopped after tick " << world->TicksDone << "\n";
+      status = 1;
+      break;
+    }
+    if (!recording.AfterTick(summary.ticks, error)) {
+      if (progress) progress->Clear();
+      err << "virmal: cannot write the video " << error << "; stopped after tick " << world->TicksDone << "\n";
       status = 1;
       break;
     }
@@ -140,6 +155,10 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   // The world after the last complete tick is written even when the log failed.
   if (options.dump && !SaveDump(*options.dump, *world, rng.State(), error)) {
     err << "virmal: cannot write the " << error << "\n";
+    status = 1;
+  }
+  if (!recording.Finish(summary.ticks, error)) {
+    err << "virmal: cannot write the video " << error << "\n";
     status = 1;
   }
   if (picture && options.png && !picture->SavePng(*options.png, error)) {

@@ -1,10 +1,14 @@
 #include "shell/Subcommands.h"
 
+#include "shell/LogCommand.h"
+
 namespace virmal {
 
 const std::vector<Subcommand>& Subcommands() {
   // A new subcommand joins with one line here, and `--help` lists it.
   static const std::vector<Subcommand> kAll = {
+      {"log", "print a log (plain or .zst, CP1251 or UTF-8) as UTF-8: virmal log FILE [--grep TEXT]",
+       RunLogCommand},
   };
   return kAll;
 }

@@ -44,7 +44,7 @@ int RunGui(int argc, char** argv, const virmal::Options& options) {
   }
   void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
-    std::cerr << "virmal: the window and --png need the Qt module";
+    std::cerr << "virmal: the window, --png and --record need the Qt module";
     if (::access(path.c_str(), F_OK) != 0) {
       std::cerr << ", which is neither " << paths.front() << " nor " << paths.back() << "\n";
     } else {
@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-    if (!options.headless || options.png) return RunGui(argc, argv, options);
+    // The picture and the video are drawn by the Qt module.
+    if (!options.headless || options.png || options.record.file) return RunGui(argc, argv, options);
     virmal::InstallStopHandlers();
     return virmal::RunHeadless(options, nullptr, std::cout, std::cerr);
   } catch (const std::exception& e) {
