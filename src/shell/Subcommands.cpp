@@ -7,8 +7,7 @@ namespace virmal {
 const std::vector<Subcommand>& Subcommands() {
   // A new subcommand joins with one line here, and `--help` lists it.
   static const std::vector<Subcommand> kAll = {
-      {"log", "print a log (plain or .zst, CP1251 or UTF-8) as UTF-8: virmal log FILE [--grep TEXT]",
-       RunLogCommand},
+      {"log", "FILE [--grep TEXT]: a log, plain or .zst, printed as UTF-8", RunLogCommand},
   };
   return kAll;
 }
