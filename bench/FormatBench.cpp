@@ -2,7 +2,7 @@
 // once per tick: sieges of a few rounds each, as a 200 x 200 opening has them.
 #include <benchmark/benchmark.h>
 
-#include "log/EventLog.h"
+#include "log/LogRecord.h"
 #include "world/Random.h"
 
 namespace {
@@ -31,16 +31,16 @@ void BM_FormatBatch(benchmark::State& state) {
   for (int siege = 0; siege < 7000; ++siege) {
     const StateName attacker = Name(rng), city = Name(rng);
     // The four opening lines in two records, as EventLog::SiegeBegins makes them.
-    Line(batch, EventLog::kSiegeBegins, attacker, city, static_cast<int32_t>(rng.Random(3000)),
+    Line(batch, LogRecord::kSiegeBegins, attacker, city, static_cast<int32_t>(rng.Random(3000)),
          static_cast<int32_t>(rng.Random(3000)));
-    Line(batch, EventLog::kFortressLevel, {}, {}, static_cast<int32_t>(rng.Random(12)), 0);
+    Line(batch, LogRecord::kFortressLevel, {}, {}, static_cast<int32_t>(rng.Random(12)), 0);
     lines += 4;
     for (uint32_t round = rng.Random(4); round > 0; --round) {
-      Line(batch, EventLog::kKills, attacker, city, static_cast<int32_t>(rng.Random(400)),
+      Line(batch, LogRecord::kKills, attacker, city, static_cast<int32_t>(rng.Random(400)),
            static_cast<int32_t>(rng.Random(400)));
       lines += 2;
     }
-    Line(batch, EventLog::kTookCity, attacker, {}, static_cast<int32_t>(1 + rng.Random(200)),
+    Line(batch, LogRecord::kTookCity, attacker, {}, static_cast<int32_t>(1 + rng.Random(200)),
          static_cast<int32_t>(1 + rng.Random(200)));
     lines += 1;
   }

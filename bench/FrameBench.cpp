@@ -18,6 +18,8 @@
 #include "politics/Politics.h"
 #include "render/PictureCanvas.h"
 #include "log/EventLog.h"
+#include "log/FileSink.h"
+#include "log/SyncLogWriter.h"
 #include "tick/Economy.h"
 #include "driver/RunTick.h"
 #include "view/View.h"
@@ -58,7 +60,10 @@ class ScratchLog {
   // Empties the file, so every iteration appends to a fresh log.
   void Reopen() {
     std::string error;
-    if (!log_.Open((dir_ / "Srag.log").string(), error)) std::abort();
+    const std::string path = (dir_ / "Srag.log").string();
+    std::unique_ptr<FileSink> file = FileSink::Open(path, FileSink::kEmptyNow, error);
+    if (!file) std::abort();
+    log_.UseOutput(std::make_unique<SyncLogWriter>(std::move(file), path));
   }
   EventLog& Log() { return log_; }
 

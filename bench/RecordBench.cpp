@@ -13,6 +13,8 @@
 
 #include "driver/RunTick.h"
 #include "log/EventLog.h"
+#include "log/LogSink.h"
+#include "log/SyncLogWriter.h"
 #include "render/PictureCanvas.h"
 #include "render/VideoEncoder.h"
 #include "world/GenerateWorld.h"
@@ -32,11 +34,16 @@ void NeedGuiForRecording() {
   static QGuiApplication app(argc, argv);
 }
 
+// The log's lines are not what is timed here.
+class DropSink : public LogSink {
+ public:
+  long Write(const char*, std::size_t size) override { return static_cast<long>(size); }
+};
+
 // The pictures of the first ticks in a row, as a recording gets them.
 struct FirstTicks {
   static constexpr int kTicks = 24;
   std::vector<std::unique_ptr<PictureCanvas>> frames;
-  std::string text;
   FirstTicks() {
     auto world = std::make_unique<World>();
     world->N = world->M = 200;
@@ -46,11 +53,10 @@ struct FirstTicks {
     rng.SetState(12345);
     GenerateWorld(*world, rng);
     EventLog log;
-    log.UseSink(std::make_unique<MemorySink>(text), "memory");
+    log.UseOutput(std::make_unique<SyncLogWriter>(std::make_unique<DropSink>(), "none"));
     PictureCanvas picture(kW, kH);
     for (int t = 0; t < kTicks; ++t) {
       RunTick(*world, rng, log, &picture);
-      text.clear();
       frames.push_back(std::make_unique<PictureCanvas>(kW, kH));
       // The canvas keeps its pixels from tick to tick; a copy of them is the frame.
       const QImage image = picture.Image();

@@ -17,7 +17,10 @@
 #include <string>
 
 #include "Opening.h"
+#include "log/BackgroundLogWriter.h"
 #include "log/EventLog.h"
+#include "log/FileSink.h"
+#include "log/SyncLogWriter.h"
 #include "driver/RunTick.h"
 #include "world/GenerateWorld.h"
 #include "world/Random.h"
@@ -47,9 +50,16 @@ class TempDir {
   fs::path path_;
 };
 
-void OpenOrAbort(EventLog& log, const std::string& path) {
+// Empties the file; the window's writer, or with `background` a headless run's.
+void OpenOrAbort(EventLog& log, const std::string& path, bool background = false) {
   std::string error;
-  if (!log.Open(path, error)) std::abort();
+  std::unique_ptr<FileSink> file = FileSink::Open(path, FileSink::kEmptyNow, error);
+  if (!file) std::abort();
+  if (background) {
+    log.UseOutput(std::make_unique<BackgroundLogWriter>(std::move(file), path));
+  } else {
+    log.UseOutput(std::make_unique<SyncLogWriter>(std::move(file), path));
+  }
 }
 
 // Time per city: seconds per iteration divided by the cities of the map.
@@ -100,8 +110,7 @@ void BM_TickShared(benchmark::State& state) {
   TempDir dir;
   const std::string logPath = (dir.Path() / "Srag.log").string();
   EventLog log;
-  OpenOrAbort(log, logPath);
-  log.WriteInBackground();
+  OpenOrAbort(log, logPath, true);
 
   const bench::Opening start(side, log);
 

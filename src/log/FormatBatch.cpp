@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "log/EventLog.h"
+#include "log/LogRecord.h"
 #include "log/LogTexts.h"
 
 namespace virmal {
@@ -123,56 +123,56 @@ char* Strengths(char* p, const LogRecord& r) {
 
 char* Format(char* p, const LogRecord& r, const std::string& freeText) {
   switch (r.kind) {
-    case EventLog::kOccupiedCapital:
+    case LogRecord::kOccupiedCapital:
       p = Text(Name(Text(p, kOccupyOpen), r.a), kOccupyCapital);
       return EndOfLine(Text(Cell(Space(Name(p, r.b)), r), kOccupyCapitalTail));
-    case EventLog::kOccupiedCity:
+    case LogRecord::kOccupiedCity:
       p = Text(Name(Text(Name(Text(p, kOccupyOpen), r.a), kOccupyCity), r.b), kOccupyCityTook);
       return EndOfLine(Text(Cell(p, r), kOccupyCityTail));
-    case EventLog::kSiegeBegins:
+    case LogRecord::kSiegeBegins:
       p = EndOfLine(Text(Name(Text(Name(Text(p, kBattleOpen), r.a), kAttacked), r.b), kSiegeHolds));
       return Strengths(p, r);
-    case EventLog::kFieldBattleBegins:
+    case LogRecord::kFieldBattleBegins:
       p = Text(Name(Text(Name(Text(p, kBattleOpen), r.a), kAttacked), r.b), kFieldBut);
       return Strengths(EndOfLine(Text(Name(p, r.b), kFieldSent)), r);
-    case EventLog::kFortressLevel:
+    case LogRecord::kFortressLevel:
       return EndOfLine(Number(Text(p, kFortressLevel), r.x));
-    case EventLog::kKills:
+    case LogRecord::kKills:
       p = EndOfLine(Text(Number(Text(Name(Text(p, kKillsOpen), r.a), kKilled), r.x), kKilledTail));
       return EndOfLine(Text(Number(Text(Name(Text(p, kKillsOpen), r.b), kKilled), r.y), kKilledTail));
-    case EventLog::kSiegeFailed:
+    case LogRecord::kSiegeFailed:
       p = Text(Name(Text(Name(Text(p, kOutcomeOpen), r.a), kSiegeFailed), r.b), kOutcomeTail);
       return EndOfLine(p);
-    case EventLog::kTookCapital:
+    case LogRecord::kTookCapital:
       p = Space(Name(Text(Name(Text(p, kOutcomeOpen), r.a), kTookCapital), r.b));
       return EndOfLine(Text(Cell(p, r), kOutcomeTail));
-    case EventLog::kTookCity:
+    case LogRecord::kTookCity:
       return EndOfLine(Text(Cell(Text(Name(Text(p, kOutcomeOpen), r.a), kTook), r), kOutcomeTail));
-    case EventLog::kBattleLost:
+    case LogRecord::kBattleLost:
       p = Text(Name(Text(Name(Text(p, kOutcomeOpen), r.a), kBattleLost), r.b), kOutcomeTail);
       return EndOfLine(p);
-    case EventLog::kFellCapital:
+    case LogRecord::kFellCapital:
       p = Space(Name(Text(Name(Text(p, kFallOpen), r.a), kTookCapital), r.b));
       return EndOfLine(Text(Cell(p, r), kFallTail));
-    case EventLog::kFellCity:
+    case LogRecord::kFellCity:
       return EndOfLine(Text(Cell(Text(Name(Text(p, kFallOpen), r.a), kTook), r), kFallTail));
-    case EventLog::kRevolt:
+    case LogRecord::kRevolt:
       p = Text(Name(Text(Name(Text(p, kRevoltOpen), r.a), kRevoltFounded), r.b), kRevoltCapitalAt);
       return EndOfLine(Text(Cell(p, r), kRevoltTail));
-    case EventLog::kNewLeader:
+    case LogRecord::kNewLeader:
       p = Text(Name(Text(Name(Text(p, kLeaderOpen), r.a), kLeaderBecomes), r.b), kLeaderTail);
       return EndOfLine(p);
-    case EventLog::kText: {
+    case LogRecord::kText: {
       const auto size = static_cast<std::size_t>(r.y);
       std::memcpy(p, freeText.data() + r.x, size);
       return p + size;
     }
-    case EventLog::kName:
+    case LogRecord::kName:
       return Name(p, r.a);
-    case EventLog::kNumber:
+    case LogRecord::kNumber:
       return Number(p, static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(r.y)) << 32 |
                                             static_cast<uint32_t>(r.x)));
-    case EventLog::kEndLine:
+    case LogRecord::kEndLine:
       return EndOfLine(p);
     default:
       return p;
@@ -187,7 +187,7 @@ void FormatBatch(const LogBatch& batch, ByteBuffer& out) {
   for (std::size_t k = 0; k < batch.count; ++k) {
     const LogRecord& r = batch.records[k];
     // A free-text piece may be longer than any line.
-    const std::size_t need = kLineRoom + (r.kind == EventLog::kText ? static_cast<std::size_t>(r.y) : 0);
+    const std::size_t need = kLineRoom + (r.kind == LogRecord::kText ? static_cast<std::size_t>(r.y) : 0);
     if (static_cast<std::size_t>(end - p) < need) {
       out.size = static_cast<std::size_t>(p - out.data.get());
       p = out.Reserve(need);

@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 
 #include "shell/Headless.h"
+#include "log/FileSink.h"
+#include "log/SyncLogWriter.h"
 #include "log/Utf8.h"
 #include "driver/RunTick.h"
 #include "window/Layout.h"
@@ -94,7 +96,11 @@ void TFmMain::FormCreate() {
 
   std::string error;
   // A log that cannot be prepared is reported once; the run goes on without one.
-  if (!log_.Open(settings_.logPath, error)) ShowError(QString::fromStdString("Cannot prepare the " + error + "."));
+  if (auto file = FileSink::Open(settings_.logPath, FileSink::kEmptyNow, error)) {
+    log_.UseOutput(std::make_unique<SyncLogWriter>(std::move(file), settings_.logPath));
+  } else {
+    ShowError(QString::fromStdString("Cannot prepare the " + error + "."));
+  }
 
   Timer1.SetEnabled(false);
   BtnPause->setEnabled(false);

@@ -76,7 +76,7 @@ TEST(RunTick, FlushesTheLogAfterEveryTick) {
   std::vector<std::size_t> ends;
   bool failing = false;
   EventLog log;
-  log.UseSink(std::make_unique<RecordingSink>(written, ends, failing), "Srag.log");
+  testing::UseSink(log, std::make_unique<RecordingSink>(written, ends, failing), "Srag.log");
   for (int tick = 0; tick < 10; ++tick) {
     RunTick(*world, rng, log, nullptr);
     EXPECT_EQ(log.PendingBytes(), 0u) << "tick " << tick;
@@ -97,7 +97,7 @@ TEST(RunTick, FailedWritesLeaveTheTickWholeAndLoseNoLine) {
   std::vector<std::size_t> ends;
   bool failing = false;
   EventLog log;
-  log.UseSink(std::make_unique<RecordingSink>(written, ends, failing), "disk/Srag.log");
+  testing::UseSink(log, std::make_unique<RecordingSink>(written, ends, failing), "disk/Srag.log");
   for (int tick = 1; tick <= 8; ++tick) {
     failing = tick >= 2 && tick <= 4;
     RunTick(*good, goodRng, reference, nullptr);
@@ -121,7 +121,7 @@ TEST(RunTick, FileHoldsWholeTicksOnTheLargestMap) {
   std::vector<std::size_t> ends;
   bool failing = false;
   EventLog log;
-  log.UseSink(std::make_unique<RecordingSink>(written, ends, failing), "Srag.log");
+  testing::UseSink(log, std::make_unique<RecordingSink>(written, ends, failing), "Srag.log");
   std::vector<std::size_t> tickEnds;
   for (int tick = 0; tick < 3; ++tick) {
     RunTick(*world, rng, log, nullptr);

@@ -20,8 +20,7 @@ constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF, kGreen 
 struct SmallMap {
   std::unique_ptr<World> world = std::make_unique<World>();
   PictureCanvas picture{256, 150};
-  std::string logText;
-  EventLog log;
+  EventLog log;  // without an output: the tests look at the picture only
 
   SmallMap() {
     world->N = 3;
@@ -31,7 +30,6 @@ struct SmallMap {
     for (int32_t r = 1; r <= 3; ++r) {
       for (int32_t c = 1; c <= 4; ++c) Paint(r, c, kBlue, false);
     }
-    log.UseSink(std::make_unique<MemorySink>(logText), "memory");
   }
   Gostvo& Paint(int32_t r, int32_t c, uint32_t rgb, bool capital) {
     Gostvo& city = world->Gos[r][c];

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "log/EventLog.h"
+#include "log/LogSink.h"
+#include "support/Fixture.h"
 #include "world/World.h"
 
 namespace virmal::testing {
@@ -56,7 +58,7 @@ class TickLogSink : public LogSink {
 
 // A log for a whole run whose bytes of the last tick land in `bytes`.
 struct RunLog {
-  RunLog() { log.UseSink(std::make_unique<TickLogSink>(bytes), "tick log"); }
+  RunLog() { testing::UseSink(log, std::make_unique<TickLogSink>(bytes), "tick log"); }
   std::string bytes;
   EventLog log;
 };

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "log/SyncLogWriter.h"
 #include "log/Utf8.h"
 
 namespace virmal::testing {
@@ -103,7 +104,11 @@ bool IsBlank(const Gostvo& g) {
 
 bool IsBlank(const Pohod& p) { return p.Active == 0 && p.TargetRow == 0 && p.TargetCol == 0 && p.Troops == 0; }
 
-MemoryLog::MemoryLog() { log_.UseSink(std::make_unique<MemorySink>(text_), "memory"); }
+void UseSink(EventLog& log, std::unique_ptr<LogSink> sink, std::string name) {
+  log.UseOutput(std::make_unique<SyncLogWriter>(std::move(sink), std::move(name)));
+}
+
+MemoryLog::MemoryLog() { UseSink(log_, std::make_unique<MemorySink>(text_), "memory"); }
 
 const std::string& MemoryLog::Text() {
   log_.Flush();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "log/EventLog.h"
+#include "log/LogSink.h"
 #include "world/World.h"
 
 namespace virmal::testing {
@@ -25,6 +26,23 @@ std::string Hex(std::string_view bytes);
 // Records as they are before generation: every number 0, every name empty.
 bool IsBlank(const Gostvo& city);
 bool IsBlank(const Pohod& campaign);
+
+// Collects every byte in memory.
+class MemorySink : public LogSink {
+ public:
+  explicit MemorySink(std::string& out) : out_(out) {}
+  long Write(const char* data, std::size_t size) override {
+    out_.append(data, size);
+    return static_cast<long>(size);
+  }
+
+ private:
+  std::string& out_;
+};
+
+// Sends the log's lines to `sink`, written by each Flush (SyncLogWriter);
+// `name` stands for the file's in messages.
+void UseSink(EventLog& log, std::unique_ptr<LogSink> sink, std::string name);
 
 // An event log whose bytes land in `Text()`.
 class MemoryLog {

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "log/SyncLogWriter.h"
 #include "window/Layout.h"
 #include "window/Main.h"
 #include "window/WindowTestSupport.h"
@@ -275,7 +276,7 @@ TEST_F(FmMainTest, FailedLogWritePausesShowsOneBoxAndContinuingRetries) {
   Start(*form, "2", "3");
   std::string written;
   bool failing = true;
-  form->Log().UseSink(std::make_unique<FlakySink>(written, failing), "Srag.log");
+  form->Log().UseOutput(std::make_unique<SyncLogWriter>(std::make_unique<FlakySink>(written, failing), "Srag.log"));
 
   uint64_t ticksInBox = 0, ticksAfterStrayTimer = 0;
   bool timerInBox = true;
@@ -314,7 +315,7 @@ TEST_F(FmMainTest, ExitWritesOutTheLinesAFailedWriteLeftBehind) {
   Start(*form, "2", "3");
   std::string written;
   bool failing = true;
-  form->Log().UseSink(std::make_unique<FlakySink>(written, failing), "Srag.log");
+  form->Log().UseOutput(std::make_unique<SyncLogWriter>(std::make_unique<FlakySink>(written, failing), "Srag.log"));
   ErrorBoxWatcher boxes;
   form->Timer1Timer();
   ASSERT_EQ(boxes.Texts().size(), 1u);
