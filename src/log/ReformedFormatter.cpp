@@ -76,7 +76,7 @@ void ReformedFormatter::Reform(ByteBuffer& out) {
   const char* const end = from + text_.size;
   // Everything that can throw comes before the state changes.
   std::size_t lines = 1;
-  if (form_.ticks) {
+  if (form_.ticks && from < end) {
     for (const char* p = from; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) ++lines;
   }
   char* to = out.Reserve(text_.size * 3 + lines * kPrefixMax + 4);

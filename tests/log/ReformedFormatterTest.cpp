@@ -24,7 +24,7 @@ class PiecesFormatter : public LogFormatter {
       throw std::bad_alloc();
     }
     const std::string& p = pieces_.front();
-    std::memcpy(out.Reserve(p.size()), p.data(), p.size());
+    if (!p.empty()) std::memcpy(out.Reserve(p.size()), p.data(), p.size());
     out.size += p.size();
     pieces_.pop_front();
   }

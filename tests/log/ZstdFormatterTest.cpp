@@ -24,7 +24,7 @@ class PiecesFormatter : public LogFormatter {
       throw std::bad_alloc();
     }
     const std::string& p = pieces_.front();
-    std::memcpy(out.Reserve(p.size()), p.data(), p.size());
+    if (!p.empty()) std::memcpy(out.Reserve(p.size()), p.data(), p.size());
     out.size += p.size();
     pieces_.pop_front();
   }
@@ -59,7 +59,7 @@ std::string Decompress(const std::string& stream) {
 std::string Tick(int t, int lines) {
   std::string text;
   for (int k = 0; k < lines; ++k) {
-    text += "\xC3\xEE\xF0\xEE\xE4 " + std::to_string(t * 7919 + k * 104729) + " \xE2\xE7\xFF\xEB \xE3\xEE\xF0\xEE\xE4 " +
+    text += "\xC3\xEE\xF0\xEE\xE4 " + std::to_string(int64_t{t} * 7919 + int64_t{k} * 104729) + " \xE2\xE7\xFF\xEB \xE3\xEE\xF0\xEE\xE4 " +
             std::to_string((t + k) % 97) + "\r\n";
   }
   return text;
