@@ -9,7 +9,9 @@
 #include "log/LogFormatter.h"
 #include "log/LogRecord.h"
 #include "log/ReformedFormatter.h"
+#if VIRMAL_WITH_ZSTD
 #include "log/ZstdFormatter.h"
+#endif
 #include "world/Random.h"
 
 namespace {
@@ -83,10 +85,12 @@ void BM_LogUtf8LfTicks(benchmark::State& state) {
 }
 BENCHMARK(BM_LogUtf8LfTicks)->Unit(benchmark::kMillisecond);
 
+#if VIRMAL_WITH_ZSTD
 void BM_LogZstd(benchmark::State& state) {
   ZstdFormatter formatter(std::make_unique<Cp1251Formatter>(), 1, static_cast<int>(state.range(0)));
   Run(state, formatter);
 }
 BENCHMARK(BM_LogZstd)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the window and the tests need,
-# only those that are missing. Run as root on a fresh machine.
+# Installs the Debian 12 packages the build, the window and the tests need
+# (the cross compiler and qemu for the aarch64 check among them), only those
+# that are missing. Run as root on a fresh machine.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
@@ -15,6 +16,8 @@ packages=(
   # recording, compressed logs and the package
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg libzstd-dev zstd
   help2man appstream dpkg-dev desktop-file-utils file
+  # The aarch64 check: the cross compiler and the emulator that runs its program.
+  g++-aarch64-linux-gnu qemu-user
 )
 missing=()
 for p in "${packages[@]}"; do

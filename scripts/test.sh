@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the sanitizer build's suite and soak,
 # the threaded tests under ThreadSanitizer, a bounded fuzz run of the dump
-# loader, then the release suite, whose ctest summary ends the output.
+# loader, the core suite with the software extended type forced, the aarch64
+# program under qemu against the reference runs, then the release suite, whose
+# ctest summary ends the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -33,5 +35,16 @@ fi
 
 echo "== release build"
 scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
+
+echo "== software extended precision forced on x86-64: the core suite, reference and whole runs included"
+scripts/build.sh build-soft -DCMAKE_BUILD_TYPE=Release -DVIRMAL_SOFT_FLOAT=ON -DVIRMAL_WINDOW=OFF
+(cd build-soft && ctest --output-on-failure -j "$jobs" --timeout 1500) > build-soft/ctest.txt 2>&1 || {
+  cat build-soft/ctest.txt; echo "forced-software suite failed"; exit 1; }
+grep -E "tests passed|tests failed" build-soft/ctest.txt
+
+echo "== aarch64: the static cross-built program under qemu-aarch64, against the reference runs and the x87"
+scripts/check-aarch64.sh build/virmal
+
+echo "== release suite"
 cd build
 ctest --output-on-failure -j "$jobs" --timeout 1500

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 
 #include "politics/Politics.h"
 #include "world/GenerateWorld.h"
@@ -51,7 +50,7 @@ void Revolt(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j) {
   if (i - 1 >= 1) join(i - 1, j);
 
   if (scatter > 0) {
-    const int32_t spread = static_cast<int32_t>(Round(std::sqrt(static_cast<Real>(scatter))));
+    const int32_t spread = static_cast<int32_t>(RoundSqrt(scatter));
     for (int32_t k = 0; k < scatter; ++k) {
       const int32_t col = DrawOnMap(rng, j, spread, world.M);
       const int32_t row = DrawOnMap(rng, i, spread, world.N);

@@ -8,7 +8,9 @@
 #include "log/FileSink.h"
 #include "log/LogSink.h"
 #include "log/ReformedFormatter.h"
+#if VIRMAL_WITH_ZSTD
 #include "log/ZstdFormatter.h"
+#endif
 
 namespace virmal {
 
@@ -40,7 +42,14 @@ std::unique_ptr<LogOutput> OpenHeadlessLog(const Options& options, uint64_t firs
   const LogTextForm form{options.logUtf8, options.logLf, options.logTicks};
   if (!form.Designed()) formatter = std::make_unique<ReformedFormatter>(std::move(formatter), form, firstTick);
   if (options.log != kLogToStdout && CompressedLogName(options.log)) {
+#if VIRMAL_WITH_ZSTD
     formatter = std::make_unique<ZstdFormatter>(std::move(formatter), kZstdLevel, zstdWorkers);
+#else
+    // The command line refuses it first; this build cannot write one.
+    (void)zstdWorkers;
+    error = DescribeLogFault(options.log, ENOTSUP);
+    return nullptr;
+#endif
   }
   return std::make_unique<BackgroundLogWriter>(std::move(sink), name, std::move(formatter));
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "shell/OpenLog.h"
 #include "shell/Subcommands.h"
 #include "shell/Version.h"
 #include "tick/parallel/Workers.h"
@@ -352,6 +353,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     error = "--seed cannot be used with --load: the generator's state comes from the dump";
     return false;
   }
+#if !VIRMAL_WITH_ZSTD
+  if (o.headless && o.log != kLogToStdout && CompressedLogName(o.log)) {
+    error = "--log " + o.log + ": a compressed log needs zstd, which this build leaves out (VIRMAL_ZSTD=OFF)";
+    return false;
+  }
+#endif
   for (const char* flag : {"--record-every", "--record-size", "--record-fps"}) {
     if (given.count(flag) && !o.record.file) {
       error = std::string(flag) + " needs --record FILE";

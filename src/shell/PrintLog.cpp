@@ -7,7 +7,9 @@
 #include <ostream>
 #include <vector>
 
+#if VIRMAL_WITH_ZSTD
 #include <zstd.h>
+#endif
 
 #include "log/Utf8.h"
 
@@ -109,9 +111,61 @@ class LinePrinter {
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
-struct DStreamFree {
-  void operator()(ZSTD_DStream* d) const { ZSTD_freeDStream(d); }
+
+#if VIRMAL_WITH_ZSTD
+// The compressed log's bytes, decoded as they are read.
+class Decompressor {
+ public:
+  Decompressor() : stream_(ZSTD_createDStream()), decoded_(ZSTD_DStreamOutSize()) {}
+  ~Decompressor() { ZSTD_freeDStream(stream_); }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+
+  // Prints what `data` decodes to; false with `damage` at a fault.
+  bool Feed(const char* data, std::size_t size, LinePrinter& printer, std::string& damage) {
+    if (!stream_) return damage = "cannot be decoded: out of memory", false;
+    ZSTD_inBuffer src{data, size, 0};
+    while (src.pos < src.size) {
+      ZSTD_outBuffer dst{decoded_.data(), decoded_.size(), 0};
+      frameLeft_ = ZSTD_decompressStream(stream_, &dst, &src);
+      if (ZSTD_isError(frameLeft_)) return damage = std::string("is damaged: ") + ZSTD_getErrorName(frameLeft_), false;
+      printer.Add(decoded_.data(), dst.pos);
+    }
+    return true;
+  }
+
+  // Prints what the decoder still holds; false when the input ended inside a frame.
+  bool Finish(LinePrinter& printer, std::string& damage) {
+    while (frameLeft_ != 0) {
+      ZSTD_inBuffer src{nullptr, 0, 0};
+      ZSTD_outBuffer dst{decoded_.data(), decoded_.size(), 0};
+      const std::size_t left = ZSTD_decompressStream(stream_, &dst, &src);
+      if (ZSTD_isError(left)) break;
+      frameLeft_ = left;
+      printer.Add(decoded_.data(), dst.pos);
+      if (dst.pos == 0) break;
+    }
+    if (frameLeft_ == 0) return true;
+    damage = "ends in the middle of a compressed frame";
+    return false;
+  }
+
+ private:
+  ZSTD_DStream* stream_;
+  std::vector<char> decoded_;
+  std::size_t frameLeft_ = 0;  // ZSTD_decompressStream's hint: 0 once a frame is complete
 };
+#else
+// This build reads no compressed log; it says so.
+class Decompressor {
+ public:
+  bool Feed(const char*, std::size_t, LinePrinter&, std::string& damage) {
+    damage = "is compressed with zstd, which this build leaves out (VIRMAL_ZSTD=OFF)";
+    return false;
+  }
+  bool Finish(LinePrinter&, std::string&) { return true; }
+};
+#endif
 
 }  // namespace
 
@@ -122,10 +176,9 @@ int PrintLog(const std::string& path, const std::optional<std::string>& grep, st
     return 2;
   }
   LinePrinter printer(grep, out);
-  std::vector<char> in(1 << 20), decoded(ZSTD_DStreamOutSize());
-  std::unique_ptr<ZSTD_DStream, DStreamFree> zstd;
+  std::vector<char> in(1 << 20);
+  std::unique_ptr<Decompressor> zstd;
   bool first = true;
-  std::size_t frameLeft = 0;  // ZSTD_decompressStream's hint: 0 once a frame is complete
   std::string damage;
   for (;;) {
     const std::size_t n = std::fread(in.data(), 1, in.size(), file.get());
@@ -133,36 +186,15 @@ int PrintLog(const std::string& path, const std::optional<std::string>& grep, st
       if (std::ferror(file.get())) damage = std::string("cannot be read: ") + std::strerror(errno);
       break;
     }
-    if (first && n >= 4 && std::memcmp(in.data(), kZstdMagic, 4) == 0) zstd.reset(ZSTD_createDStream());
+    if (first && n >= 4 && std::memcmp(in.data(), kZstdMagic, 4) == 0) zstd = std::make_unique<Decompressor>();
     first = false;
     if (!zstd) {
       printer.Add(in.data(), n);
-      continue;
+    } else if (!zstd->Feed(in.data(), n, printer, damage)) {
+      break;
     }
-    ZSTD_inBuffer src{in.data(), n, 0};
-    while (src.pos < src.size) {
-      ZSTD_outBuffer dst{decoded.data(), decoded.size(), 0};
-      frameLeft = ZSTD_decompressStream(zstd.get(), &dst, &src);
-      if (ZSTD_isError(frameLeft)) {
-        damage = std::string("is damaged: ") + ZSTD_getErrorName(frameLeft);
-        break;
-      }
-      printer.Add(decoded.data(), dst.pos);
-    }
-    if (!damage.empty()) break;
   }
-  // Whatever the decoder still holds of a frame the input ended in.
-  if (zstd && damage.empty() && frameLeft != 0) {
-    for (;;) {
-      ZSTD_inBuffer src{nullptr, 0, 0};
-      ZSTD_outBuffer dst{decoded.data(), decoded.size(), 0};
-      frameLeft = ZSTD_decompressStream(zstd.get(), &dst, &src);
-      if (ZSTD_isError(frameLeft)) break;
-      printer.Add(decoded.data(), dst.pos);
-      if (frameLeft == 0 || dst.pos == 0) break;
-    }
-    if (frameLeft != 0) damage = "ends in the middle of a compressed frame";
-  }
+  if (zstd && damage.empty()) zstd->Finish(printer, damage);
   printer.Finish();
   if (!damage.empty()) {
     err << "virmal: the log " << path << " " << damage << "\n";

@@ -1,25 +1,32 @@
 // The program: the window, a headless run with --headless, or a subcommand.
 // A plain headless run needs only the simulation; the window and the PNG
-// picture load the Qt module that sits next to the program.
-#include <dlfcn.h>
+// picture and the video load the Qt module that sits next to the program (or
+// under ../lib/virmal, installed). A build without the window
+// (VIRMAL_WINDOW=OFF) has no module and turns them down.
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 #include "shell/CheckFiles.h"
 #include "shell/FindDisplay.h"
-#include "shell/GuiModule.h"
 #include "shell/Headless.h"
 #include "shell/LoadWorld.h"
 #include "shell/Options.h"
 #include "shell/Subcommands.h"
 
+#if VIRMAL_WITH_WINDOW
+#include <dlfcn.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "shell/GuiModule.h"
+#endif
+
 namespace {
+
+#if VIRMAL_WITH_WINDOW
 
 // The module is found from the program's own file, never from the working
 // directory or the environment, so nothing outside can swap in other code:
@@ -60,6 +67,22 @@ int RunGui(int argc, char** argv, const virmal::Options& options) {
   // Never unloaded: Qt keeps threads and handlers of its own until exit.
   return entry(argc, argv, &options);
 }
+
+#else
+
+// Reached once every other check has passed, so that a bad argument is told
+// the same way as in a build with the window; no file has been touched.
+int RunGui(int, char**, const virmal::Options& options) {
+  if (options.png)
+    std::cerr << "virmal: --png needs the window, which this build leaves out (VIRMAL_WINDOW=OFF)\n";
+  else if (options.record.file)
+    std::cerr << "virmal: --record needs the window's renderer, which this build leaves out (VIRMAL_WINDOW=OFF)\n";
+  else
+    std::cerr << "virmal: this build has no window (VIRMAL_WINDOW=OFF); run it with --headless\n";
+  return 2;
+}
+
+#endif
 
 }  // namespace
 

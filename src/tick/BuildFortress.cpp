@@ -2,6 +2,20 @@
 #include "world/Numbers.h"
 
 namespace virmal {
+namespace {
+
+// What a level costs in gold and needs in food at a tax rate T before the
+// state's share is added, with u = 1 - T / 100.
+constexpr Real GoldBase(int64_t tax) {
+  const Real u = OneMinusPercent(tax);
+  return u * 75 + 25;
+}
+constexpr Real FoodBase(int64_t tax) {
+  const Real u = OneMinusPercent(tax);
+  return u * 150 + 50;
+}
+
+}  // namespace
 
 bool BuildFortress(World& world, int32_t i, int32_t j) {
   const Gostvo& city = world.Gos[i][j];
@@ -11,14 +25,13 @@ bool BuildFortress(World& world, int32_t i, int32_t j) {
 bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize) {
   Gostvo& city = world.Gos[i][j];
   const Gostvo& capital = world.CapitalOf(city);
-  const Real u = 1 - static_cast<Real>(capital.TaxRate) / 100;
   // S / (N * M), the state's share of the map.
   const Real share = static_cast<Real>(stateSize) / static_cast<Real>(WrapMul(world.N, world.M));
   const Real nextLevel = WrapAdd(city.Fortress, 1);
 
-  const Real goldBase = u * 75 + 25;
+  const Real goldBase = PerPercent<GoldBase>(capital.TaxRate);
   const int64_t goldCost = Round((goldBase + share * 5) * nextLevel);
-  const Real foodBase = u * 150 + 50;
+  const Real foodBase = PerPercent<FoodBase>(capital.TaxRate);
   const Real foodNeed = nextLevel * (foodBase + share * 10);
 
   // Gold is tested against the rounded cost, food against the unrounded need.

@@ -9,7 +9,7 @@ void LaunchCampaign(World& world, int32_t i, int32_t j, int32_t r, int32_t c, ui
   campaign.Active = 1;
   campaign.TargetRow = r;
   campaign.TargetCol = c;
-  const Real kept = 1 - static_cast<Real>(x) / 100;
+  const Real kept = OneMinusPercent(x);  // 1 - x / 100
   campaign.Troops = Low32(Round(kept * home.Warriors));
   // The army leaves at once, before any fighting.
   home.Warriors = WrapSub(home.Warriors, campaign.Troops);

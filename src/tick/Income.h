@@ -33,18 +33,17 @@ inline Income ComputeIncome(const World& world, int32_t i, int32_t j, int32_t st
   // May be the city itself when it points at its own cell without being a capital.
   const Gostvo& capital = world.Gos[city.CapRow][city.CapCol];
   const Real size = stateSize;
-  const Real tax = capital.TaxRate;
 
   // (S / N) * M, not S / (N * M): a capital pays as soon as S * M exceeds N.
   Real factor = size / world.N;
   factor = factor * world.M;
   factor = 1 - factor;
-  const Real taxShare = tax / 100;
+  const Real taxShare = Percent(capital.TaxRate);  // T / 100
   const Real tribute = factor * taxShare;
   income.TributeGold = static_cast<uint32_t>(Round(tribute * city.GoldRate));
   income.TributeFood = static_cast<uint32_t>(Round(tribute * city.FoodRate));
 
-  const Real kept = 1 - tax / 100;
+  const Real kept = OneMinusPercent(capital.TaxRate);  // 1 - T / 100
   // The size bonus uses GoldRate for both stocks; the product is a 32-bit field product.
   const Real bonusBase = WrapMul(stateSize, city.GoldRate);
   const uint32_t bonus = static_cast<uint32_t>(Round(bonusBase / 100));

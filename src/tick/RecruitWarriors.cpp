@@ -4,13 +4,25 @@
 #include "world/Numbers.h"
 
 namespace virmal {
+namespace {
+
+// A warrior's price in gold and in food at a tax rate T, with u = 1 - T / 100.
+constexpr Real GoldPrice(int64_t tax) {
+  const Real u = OneMinusPercent(tax);
+  return u * 3 + 1;
+}
+constexpr Real FoodPrice(int64_t tax) {
+  const Real u = OneMinusPercent(tax);
+  return u * kThreeHalves + kOneHalf;
+}
+
+}  // namespace
 
 void RecruitWarriors(World& world, int32_t i, int32_t j) {
   Gostvo& city = world.Gos[i][j];
   const Gostvo& capital = world.CapitalOf(city);
-  const Real u = 1 - static_cast<Real>(capital.TaxRate) / 100;
-  const Real goldPrice = u * 3 + 1;
-  const Real foodPrice = u * 1.5L + 0.5L;
+  const Real goldPrice = PerPercent<GoldPrice>(capital.TaxRate);
+  const Real foodPrice = PerPercent<FoodPrice>(capital.TaxRate);
 
   // Rounded to nearest, not down: a city may recruit one warrior more than it can pay for.
   const int64_t byGold = Round(static_cast<Real>(city.Gold) / goldPrice);

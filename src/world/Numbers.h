@@ -1,28 +1,117 @@
 #pragma once
 // Arithmetic shared by every pass. Reals are 80-bit x87 extended values, each
 // operation rounded to nearest; fields are 32-bit and wrap like two's complement.
-#include <cmath>
+//
+// `Real` is the x87's own `long double` where that is the 80-bit type (x86 with
+// GCC or Clang), and SoftExtended, the same format in software, everywhere
+// else or when VIRMAL_SOFT_FLOAT is set; both give the same bits for every
+// operation, so a seed gives the same run on every CPU. Nothing outside this
+// file knows which one it got.
 #include <cstdint>
+
+#if !defined(VIRMAL_SOFT_FLOAT) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && \
+    __LDBL_MANT_DIG__ == 64
+#define VIRMAL_NATIVE_EXTENDED 1
+#else
+#define VIRMAL_NATIVE_EXTENDED 0
+#endif
+
+#if VIRMAL_NATIVE_EXTENDED
+#include <cmath>
 #include <limits>
+#else
+#include <array>
+
+#include "world/SoftExtended.h"
+#endif
 
 namespace virmal {
 
+#if VIRMAL_NATIVE_EXTENDED
+
 using Real = long double;
-static_assert(std::numeric_limits<Real>::digits == 64,
-              "the simulation needs the 80-bit x87 extended format");
+static_assert(std::numeric_limits<Real>::digits == 64);
 
 // Nearest 64-bit integer, ties to even (the default rounding mode is never changed).
-// On x87 this is the single FISTP that libm's llrintl runs, inlined: the call
-// took a fifth of a headless run. Out of range and NaN give INT64_MIN either way.
+// The single FISTP that libm's llrintl runs, inlined: the call took a fifth of a
+// headless run. Out of range and NaN give INT64_MIN.
 inline int64_t Round(Real x) {
-#if defined(__x86_64__) || defined(__i386__)
   int64_t result;
   __asm__("fistpll %0" : "=m"(result) : "t"(x) : "st");
   return result;
-#else
-  return std::llrint(x);
-#endif
 }
+
+// Round(sqrt(n)) for a count n >= 0.
+inline int64_t RoundSqrt(int32_t n) { return Round(std::sqrt(static_cast<Real>(n))); }
+
+// p / 100 and 1 - p / 100: a tax rate or a dispatch percentage as a share.
+constexpr Real Percent(int64_t p) { return static_cast<Real>(p) / 100; }
+constexpr Real OneMinusPercent(int64_t p) { return 1 - static_cast<Real>(p) / 100; }
+
+// f(p) for a tax rate p; see below.
+template <Real (*F)(int64_t)>
+inline Real PerPercent(int64_t p) {
+  return F(p);
+}
+
+#else
+
+using Real = SoftExtended;
+
+inline int64_t Round(Real x) { return x.ToNearestInt64(); }
+
+inline int64_t RoundSqrt(int32_t n) { return RoundedSquareRoot(n); }
+
+// The software division is the dearest operation, and the percentages the
+// passes divide are tax rates and dispatch draws, 0 to 100: their shares are
+// worked out once, when the program is compiled.
+struct PercentShares {
+  std::array<Real, 101> of{};    // p / 100
+  std::array<Real, 101> left{};  // 1 - p / 100
+};
+inline constexpr PercentShares kPercentShares = [] {
+  PercentShares shares;
+  for (int p = 0; p <= 100; ++p) {
+    shares.of[p] = static_cast<Real>(p) / 100;
+    shares.left[p] = 1 - static_cast<Real>(p) / 100;
+  }
+  return shares;
+}();
+
+constexpr Real Percent(int64_t p) {
+  if (p >= 0 && p <= 100) return kPercentShares.of[p];
+  return static_cast<Real>(p) / 100;
+}
+constexpr Real OneMinusPercent(int64_t p) {
+  if (p >= 0 && p <= 100) return kPercentShares.left[p];
+  return 1 - static_cast<Real>(p) / 100;
+}
+
+// f(p) for a tax rate p, the same value as f itself gives, but looked up for
+// p from 0 to 100: the prices that follow from a tax rate alone, worked out
+// once when the program is compiled instead of for every city.
+template <Real (*F)(int64_t)>
+inline constexpr std::array<Real, 101> kPerPercent = [] {
+  std::array<Real, 101> values{};
+  for (int p = 0; p <= 100; ++p) values[p] = F(p);
+  return values;
+}();
+template <Real (*F)(int64_t)>
+inline Real PerPercent(int64_t p) {
+  if (p >= 0 && p <= 100) return kPerPercent<F>[p];
+  return F(p);
+}
+
+#endif
+
+// The extended value nearest num / den: one correctly rounded division, which
+// is how the x87 holds a decimal constant such as 0.2.
+constexpr Real Ratio(int64_t num, int64_t den) { return static_cast<Real>(num) / static_cast<Real>(den); }
+
+// The constants of the passes that are not integers.
+inline constexpr Real kOneFifth = Ratio(1, 5);  // 0.2: 0xCCCCCCCCCCCCCCCD * 2^-66, a little above
+inline constexpr Real kOneHalf = Ratio(1, 2);
+inline constexpr Real kThreeHalves = Ratio(3, 2);
 
 // The low 32 bits of a value, read as a signed field.
 inline int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }

@@ -53,8 +53,10 @@ TEST_F(LoneProgram, HeadlessRunNeedsNoModule) {
   EXPECT_EQ(run.output.rfind("ticks 16 over yes seed 6 ", 0), 0u) << run.output;
 }
 
+#if VIRMAL_WITH_WINDOW
 TEST_F(LoneProgram, WindowAndPictureNameTheMissingModule) {
-  for (const std::string args : {"--seed 1", "--headless --rows 3 --cols 3 --seed 6 --png map.png"}) {
+  for (const std::string args : {"--seed 1", "--headless --rows 3 --cols 3 --seed 6 --png map.png",
+                                 "--headless --rows 3 --cols 3 --seed 6 --record run.mp4"}) {
     // A display that needs no server, so that the program goes on to load the module.
     const Outcome run = RunShell(In() + "QT_QPA_PLATFORM=offscreen " + Program() + " " + args);
     EXPECT_EQ(run.status, 1) << args << ": " << run.output;
@@ -62,8 +64,31 @@ TEST_F(LoneProgram, WindowAndPictureNameTheMissingModule) {
     EXPECT_NE(run.output.find("virmal-gui.so"), std::string::npos) << run.output;
   }
   EXPECT_FALSE(fs::exists(dir_ / "map.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "run.mp4"));
 }
+#else
+// Built without the window: both are bad arguments, turned down before any file is touched.
+TEST_F(LoneProgram, WindowAndPictureAreTurnedDownWithoutTheWindow) {
+  const struct {
+    const char* args;
+    const char* named;
+  } cases[] = {{"--seed 1", "no window"},
+               {"--headless --rows 3 --cols 3 --seed 6 --png map.png --log run.log", "--png needs the window"},
+               {"--headless --rows 3 --cols 3 --seed 6 --record run.mp4 --log run.log", "--record needs the window"}};
+  for (const auto& c : cases) {
+    const Outcome run = RunShell(In() + "QT_QPA_PLATFORM=offscreen " + Program() + " " + c.args);
+    EXPECT_EQ(run.status, 2) << c.args << ": " << run.output;
+    EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("VIRMAL_WINDOW=OFF"), std::string::npos) << run.output;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "map.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "run.log"));
+  EXPECT_FALSE(fs::exists(dir_ / "run.mp4"));
+  EXPECT_FALSE(fs::exists(dir_ / "Srag.log"));
+}
+#endif
 
+#if VIRMAL_WITH_WINDOW
 // Installed, the program is in bin/ and the module in lib/virmal/ beside it.
 class InstalledProgram : public LoneProgram {
  protected:
@@ -93,6 +118,7 @@ TEST_F(InstalledProgram, WithoutTheModuleNamesBothPlacesItLooked) {
   EXPECT_NE(run.output.find((dir_ / "bin/../lib/virmal/virmal-gui.so").string()), std::string::npos) << run.output;
   EXPECT_FALSE(fs::exists(dir_ / "map.png"));
 }
+#endif
 
 TEST(ProgramFile, LinksNoQtLibrary) {
   const Outcome dynamic = RunShell(std::string("readelf -d ") + VIRMAL_BINARY);

@@ -1,0 +1,289 @@
+#pragma once
+// The x87's 80-bit extended format in software, for the CPUs and compilers
+// whose `long double` is something else (binary128 on aarch64 Linux, a plain
+// double elsewhere): a sign, a 15-bit exponent and a 64-bit significand with
+// its top bit explicit, every operation rounded to nearest, ties to even. It
+// holds exactly the values the x87 holds and gives the same bits for every
+// operation the simulation uses.
+//
+// Left out, because the simulation never meets them; a result that would need
+// one is an error (std::range_error), never a silently different value:
+// - Subnormals (below 2^-16382): the operands are 32-bit integers and a few
+//   constants, and no formula is more than a handful of operations long, so the
+//   smallest nonzero result is a difference of two values near 1 or a
+//   quotient of integers, near 2^-64 at least.
+// - Infinities (2^16384 and up): the largest results are products of a few
+//   32-bit integers, below 2^100, and no divisor is ever zero: map sides are at
+//   least 1, prices 1 - T/100 times 3 plus 1 or times 1.5 plus 0.5 for a tax
+//   T from 0 to 100 are at least 1 and 0.5, and a siege's F * 0.2 + 1 is zero
+//   only for a fortress level F of -5, which a level that starts at 0 and only
+//   ever grows by one a tick reaches only after wrapping past 2^31 - 1.
+// - NaN: it takes an infinity, 0 / 0 or the root of a negative number, and
+//   only positive counts have their roots taken.
+#include <compare>
+#include <concepts>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+#ifndef __SIZEOF_INT128__
+#error "SoftExtended needs a 128-bit integer type (GCC or Clang on a 64-bit CPU)"
+#endif
+
+namespace virmal {
+
+// The range error for a result outside what SoftExtended holds; never inlined,
+// so that the arithmetic stays small where it is.
+[[noreturn, gnu::cold, gnu::noinline]] inline void FailSoftExtended(const char* what) {
+  throw std::range_error(std::string("extended arithmetic met ") + what);
+}
+
+class SoftExtended {
+ public:
+  // The 80-bit encoding: sign and biased exponent, then the significand.
+  struct Bits {
+    uint16_t SignExponent = 0;
+    uint64_t Significand = 0;
+    friend constexpr bool operator==(const Bits&, const Bits&) = default;
+  };
+
+  constexpr SoftExtended() = default;  // +0
+
+  // Every 32- and 64-bit integer is exact: it fits the 64-bit significand.
+  template <std::integral I>
+  constexpr SoftExtended(I v) {  // NOLINT: as implicit as the conversion it stands for
+    uint64_t magnitude = static_cast<uint64_t>(v);
+    if constexpr (std::is_signed_v<I>) {
+      neg_ = v < 0;
+      magnitude = neg_ ? 0 - magnitude : magnitude;
+    }
+    if (magnitude == 0) return;
+    const int lead = __builtin_clzll(magnitude);
+    mant_ = magnitude << lead;
+    exp_ = 63 - lead;
+  }
+
+  // A value given by its encoding; only zeros and normal numbers are accepted.
+  static constexpr SoftExtended FromBits(Bits bits) {
+    SoftExtended x;
+    x.neg_ = (bits.SignExponent & 0x8000) != 0;
+    const int32_t biased = bits.SignExponent & 0x7FFF;
+    if (biased == 0 && bits.Significand == 0) return x;
+    if (biased == 0 || biased == 0x7FFF || (bits.Significand >> 63) == 0)
+      FailSoftExtended("an extended value that is not zero or a normal number");
+    x.mant_ = bits.Significand;
+    x.exp_ = biased - kBias;
+    return x;
+  }
+
+  constexpr Bits ToBits() const {
+    const uint16_t sign = neg_ ? 0x8000 : 0;
+    if (mant_ == 0) return {sign, 0};
+    return {static_cast<uint16_t>(sign | (exp_ + kBias)), mant_};
+  }
+
+  // The nearest 64-bit integer, ties to even, as the x87's FISTP gives it:
+  // out of range gives INT64_MIN. (Zero has exponent 0 and comes out as 0.)
+  [[gnu::always_inline]] constexpr int64_t ToNearestInt64() const {
+    if (exp_ < -1) return 0;           // |x| < 1/2
+    if (exp_ >= 63) return INT64_MIN;  // |x| >= 2^63: out of range, or -2^63 itself
+    const int shift = 63 - exp_;       // 1..64 bits below the point
+    const uint64_t whole = (mant_ >> 1) >> (shift - 1);
+    const uint64_t fraction = mant_ << (64 - shift);  // its top bit the half
+    const uint64_t nearest = whole + RoundsUp(whole, fraction);
+    if (nearest > static_cast<uint64_t>(INT64_MAX)) return INT64_MIN;  // 2^63 either way
+    const uint64_t sign = 0 - static_cast<uint64_t>(neg_);
+    return static_cast<int64_t>((nearest ^ sign) - sign);
+  }
+
+  friend constexpr SoftExtended operator-(SoftExtended x) {
+    x.neg_ = !x.neg_;
+    return x;
+  }
+
+  [[gnu::always_inline]] friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) {
+    if (a.mant_ == 0) return b.mant_ == 0 ? Zero(a.neg_ && b.neg_) : b;
+    if (b.mant_ == 0) return a;
+    // a the larger in magnitude: chosen without a branch, which would go
+    // either way at random.
+    const bool swap = b.exp_ > a.exp_ || (b.exp_ == a.exp_ && b.mant_ > a.mant_);
+    const SoftExtended big = swap ? b : a;
+    const SoftExtended small = swap ? a : b;
+    // The smaller lined up under the larger as a 128-bit number: `high`
+    // against its significand, `low` the bits below. What falls off the bottom
+    // of `low` leaves a 1 in its bit 0 (sticky), at least 62 bits below where
+    // the sum is rounded.
+    const int32_t gap = big.exp_ - small.exp_;
+    uint64_t high = 0, low = 0;
+    if (gap < 64) [[likely]] {
+      high = small.mant_ >> gap;
+      low = gap == 0 ? 0 : (small.mant_ << 1) << (63 - gap);
+    } else if (gap < 128) {
+      low = small.mant_ >> (gap - 64);
+      if (gap > 64 && (small.mant_ << (128 - gap)) != 0) low |= 1;
+    } else {
+      low = 1;
+    }
+    if (big.neg_ == small.neg_) {
+      const uint64_t sum = big.mant_ + high;
+      // A carry makes one bit more, which moves down into `low`. Nothing is
+      // lost: a carry needs a gap below 64, where bit 0 of `low` is always 0.
+      const uint64_t carry = sum < big.mant_ ? 1 : 0;
+      const uint64_t carried = (sum >> carry) | (carry << 63);
+      low = carry ? (low >> 1) | (sum << 63) : low;
+      return Rounded(big.neg_, big.exp_ + static_cast<int32_t>(carry), carried, low);
+    }
+    const uint64_t borrow = low != 0 ? 1 : 0;
+    return Normalized(big.neg_, big.exp_, big.mant_ - high - borrow, 0 - low);  // +0 when they cancel
+  }
+
+  friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) { return a + -b; }
+
+  [[gnu::always_inline]] friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) {
+    const bool neg = a.neg_ != b.neg_;
+    if (a.mant_ == 0 || b.mant_ == 0) return Zero(neg);
+    const U128 product = static_cast<U128>(a.mant_) * b.mant_;
+    // Significands in [1, 2) make a product in [1, 4): its top bit is bit 127 or 126.
+    uint64_t high = static_cast<uint64_t>(product >> 64);
+    uint64_t low = static_cast<uint64_t>(product);
+    const int lead = static_cast<int>(1 - (high >> 63));
+    high = (high << lead) | ((low >> 63) & static_cast<uint64_t>(lead));
+    low <<= lead;
+    return Rounded(neg, a.exp_ + b.exp_ + 1 - lead, high, low);
+  }
+
+  [[gnu::always_inline]] friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b) {
+    const bool neg = a.neg_ != b.neg_;
+    if (b.mant_ == 0) FailSoftExtended("a division by zero");
+    if (a.mant_ == 0) return Zero(neg);
+    // One 128-by-64 division of a * 2^63 or a * 2^64, whichever gives a 64-bit
+    // quotient; the remainder against half the divisor rounds it. (A quotient
+    // of two 64-bit significands is never exactly halfway, but the rule is kept.)
+    const uint64_t atLeast = a.mant_ >= b.mant_ ? 1 : 0;
+    const uint64_t high = a.mant_ >> atLeast;
+    const uint64_t low = (atLeast << 63) & (a.mant_ << 63);
+    uint64_t remainder = 0;
+    const uint64_t quotient = DivideWide(high, low, b.mant_, remainder);
+    const uint64_t toNext = b.mant_ - remainder;
+    const uint64_t up = (remainder > toNext) | ((remainder == toNext) & quotient);
+    return Incremented(neg, a.exp_ - b.exp_ - 1 + static_cast<int32_t>(atLeast), quotient, up & 1);
+  }
+
+  friend constexpr bool operator==(SoftExtended a, SoftExtended b) { return (a <=> b) == 0; }
+
+  // -0 and +0 are equal, as on the x87.
+  friend constexpr std::weak_ordering operator<=>(SoftExtended a, SoftExtended b) {
+    if (a.mant_ == 0 && b.mant_ == 0) return std::weak_ordering::equivalent;
+    if (a.mant_ == 0) return b.neg_ ? std::weak_ordering::greater : std::weak_ordering::less;
+    if (b.mant_ == 0) return a.neg_ ? std::weak_ordering::less : std::weak_ordering::greater;
+    if (a.neg_ != b.neg_) return a.neg_ ? std::weak_ordering::less : std::weak_ordering::greater;
+    std::weak_ordering magnitude = a.exp_ != b.exp_ ? a.exp_ <=> b.exp_ : a.mant_ <=> b.mant_;
+    return a.neg_ ? 0 <=> magnitude : magnitude;
+  }
+
+ private:
+  using U128 = unsigned __int128;
+  static constexpr int32_t kBias = 16383;
+  static constexpr int32_t kMinExp = 1 - kBias;  // of the top bit, for a normal number
+  static constexpr int32_t kMaxExp = kBias;
+
+  // 1 when a significand with these bits below it rounds up: more than half,
+  // or half and odd. Arithmetic, not a branch: it goes either way at random.
+  [[gnu::always_inline]] static constexpr uint64_t RoundsUp(uint64_t kept, uint64_t below) {
+    constexpr uint64_t kHalf = uint64_t{1} << 63;
+    return ((below > kHalf) | ((below == kHalf) & kept)) & 1;
+  }
+
+  // high:low / divisor, for high < divisor: the quotient fits 64 bits. On
+  // x86-64 that is one DIV; the compiler's 128-bit division calls a library
+  // routine that takes a fifth of the time of a tick's arithmetic.
+  [[gnu::always_inline]] static constexpr uint64_t DivideWide(uint64_t high, uint64_t low, uint64_t divisor,
+                                                              uint64_t& remainder) {
+#if defined(__x86_64__)
+    if (!std::is_constant_evaluated()) {
+      uint64_t quotient;
+      __asm__("divq %[d]" : "=a"(quotient), "=d"(remainder) : [d] "r"(divisor), "a"(low), "d"(high) : "cc");
+      return quotient;
+    }
+#endif
+    const U128 dividend = (static_cast<U128>(high) << 64) | low;
+    const uint64_t quotient = static_cast<uint64_t>(dividend / divisor);
+    remainder = low - quotient * divisor;
+    return quotient;
+  }
+
+  static constexpr SoftExtended Zero(bool neg) {
+    SoftExtended z;
+    z.neg_ = neg;
+    return z;
+  }
+
+  // A significand with its top bit at 2^exp, checked against the range.
+  [[gnu::always_inline]] static constexpr SoftExtended Checked(bool neg, int32_t exp, uint64_t mant) {
+    if (static_cast<uint32_t>(exp - kMinExp) > static_cast<uint32_t>(kMaxExp - kMinExp)) [[unlikely]] {
+      FailSoftExtended(exp > kMaxExp ? "a result too large for the extended format"
+                                     : "a result too small for a normal extended number");
+    }
+    SoftExtended x;
+    x.neg_ = neg;
+    x.exp_ = exp;
+    x.mant_ = mant;
+    return x;
+  }
+
+  // mant + up (0 or 1); a carry out of the top makes it 2^(exp + 1).
+  [[gnu::always_inline]] static constexpr SoftExtended Incremented(bool neg, int32_t exp, uint64_t mant, uint64_t up) {
+    mant += up;
+    if (mant == 0) [[unlikely]] {
+      mant = uint64_t{1} << 63;
+      ++exp;
+    }
+    return Checked(neg, exp, mant);
+  }
+
+  // A significand with its top bit set, the bits below it left-aligned in `low`.
+  [[gnu::always_inline]] static constexpr SoftExtended Rounded(bool neg, int32_t exp, uint64_t high, uint64_t low) {
+    return Incremented(neg, exp, high, RoundsUp(high, low));
+  }
+
+  // The 128-bit number high:low, whose bit 127 stands for 2^exp, normalized and
+  // rounded to 64 significant bits; +0 when it is 0.
+  [[gnu::always_inline]] static constexpr SoftExtended Normalized(bool neg, int32_t exp, uint64_t high, uint64_t low) {
+    if (high == 0) [[unlikely]] {
+      if (low == 0) return Zero(false);
+      high = low;
+      low = 0;
+      exp -= 64;
+    }
+    const int lead = __builtin_clzll(high);
+    high = (high << lead) | ((low >> 1) >> (63 - lead));
+    low <<= lead;
+    return Rounded(neg, exp - lead, high, low);
+  }
+
+  uint64_t mant_ = 0;  // 0 for zero, else with bit 63 set
+  int32_t exp_ = 0;    // the value is mant_ * 2^(exp_ - 63); 0 for zero
+  bool neg_ = false;
+};
+
+// The nearest integer to the square root of n >= 0, as the x87's square root
+// then FISTP give it. Exact in integers: with r = floor(sqrt(n)), the root is
+// nearer r + 1 when n - r^2 > r. It is never halfway, and for a 32-bit n the
+// x87's rounded root is never near enough a half to round the other way.
+constexpr int64_t RoundedSquareRoot(int32_t n) {
+  if (n < 0) FailSoftExtended("the square root of a negative number");
+  uint64_t rest = static_cast<uint64_t>(n);
+  uint64_t root = 0;
+  for (uint64_t bit = uint64_t{1} << 62; bit != 0; bit >>= 2) {
+    if (rest >= root + bit) {
+      rest -= root + bit;
+      root = (root >> 1) + bit;
+    } else {
+      root >>= 1;
+    }
+  }
+  return static_cast<int64_t>(rest > root ? root + 1 : root);
+}
+
+}  // namespace virmal
