@@ -14,6 +14,9 @@ packages=(
   hyperfine time jq
   # The command line's parser; git names the commit in --version (a build without it says "unknown").
   libcli11-dev git
+  # recording, compressed logs and the package
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg libzstd-dev zstd
+  help2man appstream dpkg-dev desktop-file-utils file
   # The aarch64 check: the cross compiler and the emulator that runs its program.
   g++-aarch64-linux-gnu qemu-user
 )

@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include "render/GlyphCache.h"
+#include "render/VideoEncoder.h"
 #include "view/HeadlessPicture.h"
 #include "view/MapCanvas.h"
 
@@ -105,16 +106,21 @@ class PictureCanvas : public MapCanvas {
   int32_t blocksWide_ = 0;
 };
 
-// The picture of a headless run with --png.
+// The picture of a headless run with --png or --record.
 class PngPicture : public HeadlessPicture {
  public:
-  PngPicture(int32_t width, int32_t height) : canvas_(width, height) {}
+  PngPicture(int32_t width, int32_t height);
+  ~PngPicture() override;
   MapCanvas& Canvas() override { return canvas_; }
   bool SavePng(const std::string& path, std::string& error) override;
+  bool StartVideo(const VideoRequest& request, std::string& error) override;
+  bool AddVideoFrame(std::string& error) override;
+  bool FinishVideo(std::string& error) override;
   const PictureCanvas& Picture() const { return canvas_; }
 
  private:
   PictureCanvas canvas_;
+  std::unique_ptr<VideoEncoder> video_;
 };
 
 }  // namespace virmal

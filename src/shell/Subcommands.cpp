@@ -1,10 +1,13 @@
 #include "shell/Subcommands.h"
 
+#include "shell/LogCommand.h"
+
 namespace virmal {
 
 const std::vector<Subcommand>& Subcommands() {
   // A new subcommand joins with one line here, and `--help` lists it.
   static const std::vector<Subcommand> kAll = {
+      {"log", "FILE [--grep TEXT]: a log, plain or .zst, printed as UTF-8", RunLogCommand},
   };
   return kAll;
 }
