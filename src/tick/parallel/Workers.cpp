@@ -45,6 +45,11 @@ void Workers::TakeParts(std::exception_ptr& failure) {
 }
 
 void Workers::Run(int parts, const std::function<void(int)>& job) {
+  Start(parts, job);
+  Finish();
+}
+
+void Workers::Start(int parts, const std::function<void(int)>& job) {
   job_ = &job;
   parts_ = parts;
   onEach_ = false;
@@ -54,8 +59,6 @@ void Workers::Run(int parts, const std::function<void(int)>& job) {
     pending_.Store(static_cast<uint32_t>(count_ - 1));
     generation_.Add(1);
   }
-  TakeParts(callerFailure_);
-  Finish();
 }
 
 void Workers::StartOnEach(const std::function<void(int)>& job) {
@@ -69,6 +72,7 @@ void Workers::StartOnEach(const std::function<void(int)>& job) {
 }
 
 void Workers::Finish() {
+  if (job_ != nullptr && !onEach_) TakeParts(callerFailure_);
   if (count_ > 1) pending_.Await([](uint32_t left) { return left == 0; });
   job_ = nullptr;
   // Every part has run; the first failure seen goes to the caller, and none

@@ -127,6 +127,11 @@ class Workers {
   // once. Returns at once; `job` must live until Finish, which waits for all
   // and rethrows the first exception, as Run does.
   void StartOnEach(const std::function<void(int thread)>& job);
+  // Run in two steps, for a caller with other work meanwhile: Start hands
+  // the parts to the other threads and returns at once; `job` must live
+  // until Finish, which runs on the calling thread the parts no thread has
+  // taken yet and then waits for all, as Run does.
+  void Start(int parts, const std::function<void(int part)>& job);
   void Finish();
 
  private:
