@@ -12,7 +12,8 @@
 #include <memory>
 #include <string>
 
-#include <QGuiApplication>
+
+#include "Gui.h"
 
 #include "combat/Combat.h"
 #include "politics/Politics.h"
@@ -35,13 +36,7 @@ constexpr int kSide = 200;
 constexpr int32_t kPictureW = 1920, kPictureH = 1012;
 
 // Fonts need a GUI application; the picture never needs a display.
-void NeedGui() {
-  static int argc = 1;
-  static char name[] = "virmal_bench";
-  static char* argv[] = {name, nullptr};
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QGuiApplication app(argc, argv);
-}
+using bench::NeedGui;
 
 // The log of the timed tick goes to a real file in a private directory.
 class ScratchLog {
@@ -99,6 +94,7 @@ void BM_WorstFrame(benchmark::State& state) {
   // The first tick up to the drawing pass.
   RunEconomy(*start, rng);
   ResolveCampaigns(*start, rng, scratch.Log());
+  ClearSizes(*start, 1, start->N);
   ResolveAllegiances(*start);
   CheckRevolts(*start, rng, scratch.Log());
   scratch.Reopen();

@@ -7,12 +7,16 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev
+  qt6-charts-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick
   fonts-dejavu-core fonts-liberation
   hyperfine time jq
   # The command line's parser; git names the commit in --version (a build without it says "unknown").
   libcli11-dev git
+  # recording, compressed logs and the package
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg libzstd-dev zstd
+  help2man appstream dpkg-dev desktop-file-utils file
   # The aarch64 check: the cross compiler and the emulator that runs its program.
   g++-aarch64-linux-gnu qemu-user
   # Sweeps: their plan files, and the one-node Slurm cluster of the test.

@@ -23,10 +23,10 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 
 echo "== thread sanitizer build: the tests of everything that runs on more than one thread"
 scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIRMAL_SANITIZE_THREAD=ON
-threaded='Workers*:RowsOf*:*SharedTicks*:*SharedEconomyPass*:*TributeOrder*:*BackgroundLog*:EventLogFile.*:GoodRun.*:LogFault.*:SweepJobs.*:SweepProgram.*'
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/virmal_tests --gtest_filter="$threaded" > build-tsan/tests.txt 2>&1 || {
-  cat build-tsan/tests.txt; echo "thread sanitizer tests failed"; exit 1; }
-tail -n 1 build-tsan/tests.txt
+# The tests labelled `threaded`: those of the files named *ThreadedTest.cpp (see tests/CMakeLists.txt).
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -L threaded --output-on-failure -j "$jobs" --timeout 1500) \
+  > build-tsan/ctest.txt 2>&1 || { cat build-tsan/ctest.txt; echo "thread sanitizer tests failed"; exit 1; }
+tail -n 3 build-tsan/ctest.txt
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing the dump loader (bounded)"

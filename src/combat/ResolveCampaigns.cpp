@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "combat/Combat.h"
 #include "world/Numbers.h"
 
@@ -8,7 +6,7 @@ namespace {
 
 // Inlined into the pass, which closes every cell of the map: a call per cell
 // cost as much as the closing.
-inline void Close(World& world, int32_t i, int32_t j, bool clearSize = true) {
+inline void Close(World& world, int32_t i, int32_t j) {
   Pohod& campaign = world.Pohody[i][j];
   if (campaign.Active != 0) {
     Gostvo& target = world.Gos[campaign.TargetRow][campaign.TargetCol];
@@ -16,7 +14,6 @@ inline void Close(World& world, int32_t i, int32_t j, bool clearSize = true) {
     if (target.Name == world.Gos[i][j].Name) target.Warriors = WrapAdd(target.Warriors, campaign.Troops);
   }
   campaign = Pohod{};
-  if (clearSize) world.Gos[i][j].Size = 0;
 }
 
 // The campaign from (i, j) against its target. Same name means same side:
@@ -39,39 +36,33 @@ inline void Engage(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j) 
 
 }  // namespace
 
-void ResolveCampaigns(World& world, Rng& rng, EventLog& log, RowGate* gate) {
-  // Row-major, each home cell closed before the next: later campaigns see
-  // every capture made by earlier ones.
-  for (int32_t i = 1; i <= world.N; ++i) {
-    if (gate) {
-      // A campaign reaches one row down, and the economy's dispatch on the
-      // row below that looks at it.
-      gate->AwaitRows(std::min(i + 2, world.N));
-      // The other cells have no campaign to fight or close, and their sizes
-      // are cleared already: a scan of every cell cost a mispredicted branch
-      // for every third city.
-      const RowCampaigns row = gate->CampaignsOn(i);
-      for (int32_t k = 0; k < row.count; ++k) {
-        // The campaign record, then its target, reach this core from the
-        // economy's: asked for a few campaigns ahead, they come meanwhile.
-        if (k + 4 < row.count) {
-          __builtin_prefetch(&world.Pohody[i][row.cols[k + 4]]);
-          __builtin_prefetch(&world.Gos[i][row.cols[k + 4]]);
-        }
-        if (k + 2 < row.count) {
-          const Pohod& next = world.Pohody[i][row.cols[k + 2]];
-          __builtin_prefetch(&world.Gos[next.TargetRow][next.TargetCol]);
-          __builtin_prefetch(&world.Pohody[next.TargetRow][next.TargetCol]);
-        }
-        Engage(world, rng, log, i, row.cols[k]);
-        Close(world, i, row.cols[k], false);
-      }
-      continue;
+void ResolveCampaigns(World& world, Rng& rng, EventLog& log) {
+  for (int32_t i = 1; i <= world.N; ++i) ResolveCampaignsOnRow(world, rng, log, i);
+}
+
+void ResolveCampaignsOnRow(World& world, Rng& rng, EventLog& log, int32_t row) {
+  for (int32_t j = 1; j <= world.M; ++j) {
+    if (world.Pohody[row][j].Active != 0) Engage(world, rng, log, row, j);
+    Close(world, row, j);
+  }
+}
+
+void ResolveCampaignsAt(World& world, Rng& rng, EventLog& log, int32_t row, const uint8_t* cols, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) {
+    // Behind the shared economy the campaign record, then its target, reach
+    // this core from another's: asked for a few campaigns ahead, they come
+    // meanwhile.
+    if (k + 4 < count) {
+      __builtin_prefetch(&world.Pohody[row][cols[k + 4]]);
+      __builtin_prefetch(&world.Gos[row][cols[k + 4]]);
     }
-    for (int32_t j = 1; j <= world.M; ++j) {
-      if (world.Pohody[i][j].Active != 0) Engage(world, rng, log, i, j);
-      Close(world, i, j);
+    if (k + 2 < count) {
+      const Pohod& next = world.Pohody[row][cols[k + 2]];
+      __builtin_prefetch(&world.Gos[next.TargetRow][next.TargetCol]);
+      __builtin_prefetch(&world.Pohody[next.TargetRow][next.TargetCol]);
     }
+    Engage(world, rng, log, row, cols[k]);
+    Close(world, row, cols[k]);
   }
 }
 

@@ -1,32 +1,57 @@
 #include "driver/RunTick.h"
 
+#include <algorithm>
+
 #include "combat/Combat.h"
 #include "politics/Politics.h"
 #include "tick/Economy.h"
 #include "view/View.h"
 
 namespace virmal {
+namespace {
+
+// The economy shared by the team, and the campaigns fought row by row on this
+// thread right behind its last actions.
+void RunSharedEconomyAndCampaigns(World& world, Rng& rng, EventLog& log, TickTeam& team) {
+  StartEconomyInParallel(world, rng, team.workers, team.economy, ClearSizes);
+  try {
+    EconomyGate gate(team.workers, team.economy);
+    for (int32_t i = 1; i <= world.N; ++i) {
+      // The campaigns of row i reach row i + kTargetReach, whose cells the
+      // dispatch of row i + 2 * kTargetReach reads as the economy found them.
+      gate.AwaitRows(std::min(i + 2 * kTargetReach, world.N));
+      const RowCampaigns row = gate.CampaignsOn(i);
+      ResolveCampaignsAt(world, rng, log, i, row.cols, row.count);
+    }
+  } catch (...) {
+    // Out of memory for the log: the other threads still hold the world.
+    try {
+      FinishEconomyInParallel(team.workers, team.economy);
+    } catch (...) {
+    }
+    throw;
+  }
+  FinishEconomyInParallel(team.workers, team.economy);
+}
+
+}  // namespace
+
+std::unique_ptr<TickTeam> TeamFor(const World& world, int threads) {
+  if (!SharesTicks(world) || std::min(threads, Workers::Cores()) < 2) return nullptr;
+  return std::make_unique<TickTeam>(threads);
+}
 
 TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, TickTeam* team) {
-  const bool shared = team && team->workers.Count() > 1 && int64_t{world.N} * world.M >= kSharedFromCities;
-  if (shared) {
-    // The campaigns are fought right behind the economy's last actions.
-    StartEconomyInParallel(world, rng, team->workers, team->economy, true);
-    EconomyGate gate(team->workers, team->economy);
-    try {
-      ResolveCampaigns(world, rng, log, &gate);
-    } catch (...) {
-      // Out of memory for the log: the other threads still hold the world.
-      try {
-        FinishEconomyInParallel(team->workers, team->economy);
-      } catch (...) {
-      }
-      throw;
-    }
-    FinishEconomyInParallel(team->workers, team->economy);
+  if (team && team->workers.Count() > 1 && SharesTicks(world)) {
+    RunSharedEconomyAndCampaigns(world, rng, log, *team);
   } else {
     RunEconomy(world, rng);
-    ResolveCampaigns(world, rng, log);
+    // Row by row, each row's sizes while its cells are at hand: the campaigns
+    // never read them.
+    for (int32_t i = 1; i <= world.N; ++i) {
+      ResolveCampaignsOnRow(world, rng, log, i);
+      ClearSizes(world, i, i);
+    }
   }
   ResolveAllegiances(world);
   TickState tick;

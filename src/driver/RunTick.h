@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "log/EventLog.h"
 #include "tick/Economy.h"
@@ -26,10 +27,21 @@ struct TickTeam {
 
 // Below this many cities a tick is too short to be worth sharing.
 constexpr int32_t kSharedFromCities = 2500;
+inline bool SharesTicks(const World& world) { return int64_t{world.N} * world.M >= kSharedFromCities; }
+
+// The team for a run of `world` on up to `threads` threads (never more than
+// the cores): none when the map is too small to share or one thread is all
+// there is, so that no thread is started that would never work.
+std::unique_ptr<TickTeam> TeamFor(const World& world, int threads);
 
 // One tick: the six passes in their fixed order, always run to the end. The
 // log is flushed afterwards, so a reader following the file sees whole ticks.
 // With a team, large maps share the work; the bytes are the same either way.
 TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, TickTeam* team = nullptr);
+
+// The step between the campaigns and the allegiance pass's recount: every
+// Size of rows first..last to 0. A shared tick hands it to the economy's last
+// parts, which write those cells anyway.
+void ClearSizes(World& world, int32_t first, int32_t last);
 
 }  // namespace virmal

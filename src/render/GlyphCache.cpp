@@ -73,6 +73,10 @@ GlyphCache::GlyphCache(const QFont& font) {
     glyph.top = static_cast<int16_t>(y0 - pad);
     glyph.width = static_cast<int16_t>(x1 - x0 + 1);
     glyph.height = static_cast<int16_t>(y1 - y0 + 1);
+    inkTop_ = std::min<int32_t>(inkTop_, glyph.top);
+    inkBottom_ = std::max<int32_t>(inkBottom_, glyph.top + glyph.height);
+    inkLeft_ = std::min<int32_t>(inkLeft_, glyph.left);
+    inkOverhang_ = std::max<int32_t>(inkOverhang_, glyph.left + glyph.width - glyph.advance);
     glyph.firstSpan = static_cast<uint32_t>(spans_.size());
     for (int y = y0; y <= y1; ++y) {
       const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));

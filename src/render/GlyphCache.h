@@ -20,6 +20,12 @@ class GlyphCache {
   // left corner at (x, y), clipped to the picture only.
   void Draw(uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y, std::string_view text) const;
   int32_t LineHeight() const { return lineHeight_; }
+  // The rows a line of text inks, from its top: InkTop() <= row < InkBottom().
+  int32_t InkTop() const { return inkTop_; }
+  int32_t InkBottom() const { return inkBottom_; }
+  // And the columns: from InkLeft() left of the pen to InkOverhang() right of the text's advance.
+  int32_t InkLeft() const { return inkLeft_; }
+  int32_t InkOverhang() const { return inkOverhang_; }
   int32_t TextWidth(std::string_view text) const;
 
  private:
@@ -42,6 +48,7 @@ class GlyphCache {
   // Coverage as 0..256, so that blending divides by a shift.
   std::vector<uint16_t> alpha_;
   int32_t lineHeight_ = 0;
+  int32_t inkTop_ = 0, inkBottom_ = 0, inkLeft_ = 0, inkOverhang_ = 0;
 };
 
 // The font of the window and the picture: 8-point "MS Sans Serif" where it is

@@ -37,9 +37,10 @@ std::vector<RunFile> FilesOf(const Options& o) {
     files.push_back({"the window's log", "log", o.log, FileUse::kOutput, false});
     return files;
   }
-  files.push_back({"--log", "log", o.log, FileUse::kOutput});
+  if (o.log != kLogToStdout) files.push_back({"--log", "log", o.log, FileUse::kOutput});
   if (o.dump) files.push_back({"--dump", "dump", *o.dump, FileUse::kReplaced});
   if (o.png) files.push_back({"--png", "picture", *o.png, FileUse::kOutput});
+  if (o.record.file) files.push_back({"--record", "video", *o.record.file, FileUse::kOutput});
   return files;
 }
 

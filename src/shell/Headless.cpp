@@ -1,18 +1,20 @@
 #include "shell/Headless.h"
 
+#include <algorithm>
 #include <optional>
 #include <csignal>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <unistd.h>
 
-#include "log/BackgroundLogWriter.h"
 #include "log/EventLog.h"
-#include "log/FileSink.h"
 #include "log/Utf8.h"
 #include "driver/RunTick.h"
 #include "shell/LoadWorld.h"
+#include "shell/OpenLog.h"
 #include "shell/Progress.h"
+#include "shell/Recording.h"
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
 
@@ -100,31 +102,54 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   world->CellW = options.pictureWidth / world->M;
   world->CellH = options.pictureHeight / world->N;
 
+  // Threads: the run's team and the log's own first; zstd's workers and the
+  // video's encoder share the cores left, never more threads than cores.
+  const int32_t teamThreads = options.threads ? *options.threads : Workers::DefaultCount();
+  const int32_t cores = static_cast<int32_t>(std::max(std::thread::hardware_concurrency(), 1u));
+  const int32_t spare = std::max(cores - teamThreads - 1, 0);
+  const bool compressed = options.log != kLogToStdout && CompressedLogName(options.log);
+  const int32_t zstdWorkers = compressed ? std::min(options.record.file ? spare / 2 : spare, 4) : 0;
+
   EventLog log;
   std::string error;
-  std::unique_ptr<FileSink> logFile = FileSink::Open(options.log, FileSink::kEmptyBeforeFirstWrite, error);
-  if (!logFile) {
+  std::unique_ptr<LogOutput> logOutput = OpenHeadlessLog(options, world->TicksDone + 1, zstdWorkers, error);
+  if (!logOutput) {
     err << "virmal: cannot prepare the " << error << "\n";
     return 1;
   }
-  log.UseOutput(std::make_unique<BackgroundLogWriter>(std::move(logFile), options.log));
+  log.UseOutput(std::move(logOutput));
+  // A reader of the piped log that goes away is a failed write, reported as
+  // such, not a signal that would end the run before its dump.
+  if (options.log == kLogToStdout) std::signal(SIGPIPE, SIG_IGN);
+  RunRecording recording(options.record, picture);
+  if (!recording.Start(teamThreads + 1 + zstdWorkers, error)) {
+    err << "virmal: cannot write the video " << error << "\n";
+    log.Close();
+    return 1;
+  }
   if (!options.load) GenerateWorld(*world, rng);
 
   MapCanvas* canvas = picture ? &picture->Canvas() : nullptr;
-  TickTeam team(options.threads ? *options.threads : Workers::DefaultCount());
+  const std::unique_ptr<TickTeam> team = TeamFor(*world, teamThreads);
   // Only for a person watching: never into a file or a pipe, where it would be noise.
   std::optional<ProgressLine> progress;
-  if (!options.quiet && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO))
+  if (!options.quiet && options.log != kLogToStdout && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO))
     progress.emplace(err, world->TicksDone, options.ticks, ProgressLine::Clock::now());
   int status = 0;
   while (!options.ticks || summary.ticks < *options.ticks) {
     if (StopRequested()) break;
-    const TickResult result = RunTick(*world, rng, log, canvas, &team);
+    const TickResult result = RunTick(*world, rng, log, canvas, team.get());
     ++summary.ticks;
     if (!result.LogWritten) {
       // The failed bytes are an earlier tick's, written while this one ran.
       if (progress) progress->Clear();
       err << "virmal: cannot write the " << log.LastError() << "; stopped after tick " << world->TicksDone << "\n";
+      status = 1;
+      break;
+    }
+    if (!recording.AfterTick(summary.ticks, error)) {
+      if (progress) progress->Clear();
+      err << "virmal: cannot write the video " << error << "; stopped after tick " << world->TicksDone << "\n";
       status = 1;
       break;
     }
@@ -145,11 +170,16 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
     err << "virmal: cannot write the " << error << "\n";
     status = 1;
   }
+  if (!recording.Finish(summary.ticks, error)) {
+    err << "virmal: cannot write the video " << error << "\n";
+    status = 1;
+  }
   if (picture && options.png && !picture->SavePng(*options.png, error)) {
     err << "virmal: cannot write the picture " << error << "\n";
     status = 1;
   }
-  PrintSummary(out, *world, summary);
+  // With the log on stdout, the summary goes where the messages go.
+  PrintSummary(options.log == kLogToStdout ? err : out, *world, summary);
   if (status == 0 && StopRequested()) status = 128 + StopRequested();
   return status;
 }

@@ -2,10 +2,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <set>
 
+#include "shell/OpenLog.h"
 #include "shell/Subcommands.h"
 #include "shell/Version.h"
 #include "tick/parallel/Workers.h"
@@ -29,6 +32,30 @@ bool TakeSide(const std::string& text, std::optional<int32_t>& side) {
   return true;
 }
 
+// WxH with each side within lo..hi.
+bool ParseSize(const std::string& t, int32_t lo, int32_t hi, int32_t& w, int32_t& h) {
+  const std::size_t x = t.find('x');
+  return x != std::string::npos && ParseNumber<int32_t>(t.substr(0, x), lo, hi, w) &&
+         ParseNumber<int32_t>(t.substr(x + 1), lo, hi, h);
+}
+
+// A plain decimal number such as 10 or 2.5: no sign, exponent, inf or nan.
+bool ParseRate(const std::string& t, double lo, double hi, double& value) {
+  if (t.empty() || t.find_first_not_of("0123456789.") != std::string::npos) return false;
+  const auto res = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::fixed);
+  return res.ec == std::errc() && res.ptr == t.data() + t.size() && value > lo && value <= hi;
+}
+
+bool EndsWith(const std::string& text, const char* tail) {
+  const std::size_t n = std::strlen(tail);
+  if (text.size() <= n) return false;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + k])) != tail[k]) return false;
+  }
+  return true;
+}
+
+constexpr const char* kLogFormGroup = "The headless log's form (the window's log stays as designed)";
 constexpr const char* kBothGroup = "The window and headless runs";
 constexpr const char* kHeadlessGroup = "Headless runs";
 constexpr const char* kFilesGroup = "Files a headless run writes (each checked before the first tick)";
@@ -92,9 +119,9 @@ std::vector<OptionSpec> Specs() {
          return true;
        }},
       {"--threads", "--threads", "K", kHeadlessGroup,
-       "threads that share the ticks of a map of 2,500 cities or more, 1 to 64;\n"
-       "default " + std::to_string(Workers::DefaultCount()) +
-           " on this machine. Every count gives the same log and dump",
+       "threads that share the ticks of a map of 2,500 cities or more, 1 to 64,\n"
+       "never more than the cores; default " + std::to_string(Workers::DefaultCount()) +
+           " on this machine.\nEvery count gives the same log and dump",
        "must be an integer from 1 to 64",
        [](const std::string& t, Options& o) {
          int32_t n = 0;
@@ -104,7 +131,11 @@ std::vector<OptionSpec> Specs() {
        }},
       {"--quiet", "--quiet", nullptr, kHeadlessGroup, "no seed line and no progress line on stderr", nullptr, nullptr,
        &Options::quiet},
-      {"--log", "--log", "FILE", kFilesGroup, "the event log, emptied at the start; default Srag.log", nullptr,
+      {"--log", "--log", "FILE", kFilesGroup,
+       "the event log, emptied at the start; default Srag.log. A name ending in .zst\n"
+       "is compressed with zstd as the run goes; - writes to stdout (the summary line\n"
+       "then goes to stderr)",
+       nullptr,
        [](const std::string& t, Options& o) {
          o.log = t;
          return true;
@@ -126,16 +157,56 @@ std::vector<OptionSpec> Specs() {
        "the picture's size in pixels, each side 1 to 16384; default 1920x1012",
        "must be WxH with each side from 1 to 16384",
        [](const std::string& t, Options& o) {
-         const std::size_t x = t.find('x');
          int32_t w = 0, h = 0;
-         if (x == std::string::npos || !ParseNumber<int32_t>(t.substr(0, x), 1, 16384, w) ||
-             !ParseNumber<int32_t>(t.substr(x + 1), 1, 16384, h)) {
-           return false;
-         }
+         if (!ParseSize(t, 1, 16384, w, h)) return false;
          o.pictureWidth = w;
          o.pictureHeight = h;
          return true;
        }},
+      {"--record", "--record", "FILE", kFilesGroup,
+       "a video of the run: a frame after every tick (or every K-th) and after the\n"
+       "last, drawn as --png draws; FILE.mp4 is H.264, FILE.webm is VP9",
+       "must end in .mp4 (H.264) or .webm (VP9)",
+       [](const std::string& t, Options& o) {
+         if (!EndsWith(t, ".mp4") && !EndsWith(t, ".webm")) return false;
+         o.record.file = t;
+         return true;
+       }},
+      {"--record-every", "--record-every", "K", kFilesGroup, "a video frame after every K-th tick, K 1 or more; default 1",
+       "must be a whole number of 1 or more",
+       [](const std::string& t, Options& o) { return ParseNumber<uint64_t>(t, 1, UINT64_MAX, o.record.every); }},
+      {"--record-size", "--record-size", "WxH", kFilesGroup,
+       "the video's size, even sides from 2 to 16384; default the picture's size\n"
+       "rounded down to even sides",
+       "must be WxH with even sides from 2 to 16384",
+       [](const std::string& t, Options& o) {
+         int32_t w = 0, h = 0;
+         if (!ParseSize(t, 2, 16384, w, h) || w % 2 || h % 2) return false;
+         o.record.width = w;
+         o.record.height = h;
+         return true;
+       }},
+      {"--record-fps", "--record-fps", "F", kFilesGroup,
+       "the video's frames a second, above 0 and at most 1000, such as 25 or 2.5;\n"
+       "default 10, the window's designed pace",
+       "must be a number above 0 and at most 1000",
+       [](const std::string& t, Options& o) { return ParseRate(t, 0, 1000, o.record.fps); }},
+      {"--log-encoding", "--log-encoding", "ENC", kLogFormGroup,
+       "cp1251 (the designed log, default) or utf-8: the same lines in UTF-8", "must be cp1251 or utf-8",
+       [](const std::string& t, Options& o) {
+         if (t != "cp1251" && t != "utf-8") return false;
+         o.logUtf8 = t == "utf-8";
+         return true;
+       }},
+      {"--log-eol", "--log-eol", "EOL", kLogFormGroup, "crlf (as designed, default) or lf: the lines' ending",
+       "must be crlf or lf",
+       [](const std::string& t, Options& o) {
+         if (t != "crlf" && t != "lf") return false;
+         o.logLf = t == "lf";
+         return true;
+       }},
+      {"--log-ticks", "--log-ticks", nullptr, kLogFormGroup, "each line after its tick's number: t=123", nullptr,
+       nullptr, &Options::logTicks},
       {"-h,--help", "--help", nullptr, kOtherGroup, "this help", nullptr, nullptr, &Options::help, true},
       {"--version", "--version", nullptr, kOtherGroup, "the version and the commit it was built from", nullptr, nullptr,
        &Options::version, true},
@@ -164,7 +235,9 @@ void Describe(CLI::App& app, const std::vector<OptionSpec>& specs, std::vector<C
 const char* const kUsage =
     "usage: virmal [--seed S | --load FILE]\n"
     "       virmal --headless --rows N --cols M [--seed S] [--ticks T] [--log FILE] [--dump FILE]\n"
-    "              [--load FILE] [--png FILE] [--picture-size WxH] [--threads K] [--quiet]\n";
+    "              [--load FILE] [--png FILE] [--picture-size WxH] [--threads K] [--quiet]\n"
+    "              [--record FILE.mp4|FILE.webm [--record-every K] [--record-size WxH] [--record-fps F]]\n"
+    "              [--log-encoding utf-8] [--log-eol lf] [--log-ticks]\n";
 
 // The usage lines scripts and people know, and one blank line between the parts.
 class HelpFormatter : public CLI::Formatter {
@@ -279,6 +352,18 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   if (o.load && o.seed) {
     error = "--seed cannot be used with --load: the generator's state comes from the dump";
     return false;
+  }
+#if !VIRMAL_WITH_ZSTD
+  if (o.headless && o.log != kLogToStdout && CompressedLogName(o.log)) {
+    error = "--log " + o.log + ": a compressed log needs zstd, which this build leaves out (VIRMAL_ZSTD=OFF)";
+    return false;
+  }
+#endif
+  for (const char* flag : {"--record-every", "--record-size", "--record-fps"}) {
+    if (given.count(flag) && !o.record.file) {
+      error = std::string(flag) + " needs --record FILE";
+      return false;
+    }
   }
   if (o.headless && !o.load && (!o.rows || !o.cols)) {
     error = "--headless needs --rows N and --cols M (or --load FILE)";

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "shell/Recording.h"
+
 namespace virmal {
+
+// The name --log takes for standard output.
+inline constexpr const char* kLogToStdout = "-";
 
 struct Options {
   bool headless = false;
@@ -25,6 +30,12 @@ struct Options {
   // Threads that share a tick of a large map; one per core when not given.
   std::optional<int32_t> threads;
   bool quiet = false;
+  // --record and its settings.
+  RecordOptions record;
+  // The log's form for a person or a pipe; the window's stays as designed.
+  bool logUtf8 = false;   // --log-encoding utf-8
+  bool logLf = false;     // --log-eol lf
+  bool logTicks = false;  // --log-ticks
   bool help = false;
   bool version = false;
 };

@@ -1,5 +1,6 @@
 #include "shell/Subcommands.h"
 
+#include "shell/LogCommand.h"
 #include "shell/SweepCommand.h"
 
 namespace virmal {
@@ -7,6 +8,7 @@ namespace virmal {
 const std::vector<Subcommand>& Subcommands() {
   // A new subcommand joins with one line here, and `--help` lists it.
   static const std::vector<Subcommand> kAll = {
+      {"log", "FILE [--grep TEXT]: a log, plain or .zst, printed as UTF-8", RunLogCommand},
       {"sweep", "many runs of maps and seeds as tables and a chart; resumable, in shards", RunSweepCommand},
   };
   return kAll;

@@ -1,7 +1,7 @@
 #include "shell/SweepChartModule.h"
 
-#include <cerrno>
-#include <cstring>
+#include "shell/GuiModulePath.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 #include <vector>
@@ -10,18 +10,14 @@ namespace virmal {
 
 bool DrawSweepChartWithModule(const std::string& runsCsv, const std::string& seriesCsv, const std::string& png,
                               std::string& error) {
-  // Found from the program's own file, as the window's module is.
-  std::vector<char> self(4096);
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (n <= 0) {
-    error = std::string("cannot find the program's own file: ") + std::strerror(errno);
-    return false;
-  }
-  std::string path(self.data(), static_cast<std::size_t>(n));
-  path = path.substr(0, path.rfind('/') + 1) + "virmal-gui.so";
+  const std::vector<std::string> paths = GuiModulePaths();
+  const std::string path = FindGuiModule(paths);
   void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
-    error = std::string("the chart needs the Qt module: ") + ::dlerror() + " (--no-chart skips it)";
+    error = "the chart needs the Qt module";
+    error += ::access(path.c_str(), F_OK) != 0 ? ", which is neither " + paths.front() + " nor " + paths.back()
+                                                : std::string(": ") + ::dlerror();
+    error += " (--no-chart skips it)";
     return false;
   }
   auto* entry = reinterpret_cast<decltype(&VirmalDrawSweepChart)>(::dlsym(module, kSweepChartEntryName));

@@ -1,7 +1,8 @@
 // The program: the window, a headless run with --headless, or a subcommand.
 // A plain headless run needs only the simulation; the window and the PNG
-// picture load the Qt module that sits next to the program. A build without
-// the window (VIRMAL_WINDOW=OFF) has no module and turns both down.
+// picture and the video load the Qt module that sits next to the program (or
+// under ../lib/virmal, installed). A build without the window
+// (VIRMAL_WINDOW=OFF) has no module and turns them down.
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -21,27 +22,24 @@
 #include <unistd.h>
 
 #include "shell/GuiModule.h"
+#include "shell/GuiModulePath.h"
 #endif
 
 namespace {
 
 #if VIRMAL_WITH_WINDOW
 
-// The module is found from the program's own file, never from the working
-// directory or the environment, so nothing outside can swap in other code.
-std::string GuiModulePath() {
-  std::vector<char> buffer(4096);
-  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) throw std::system_error(errno, std::generic_category(), "cannot find the program's own file");
-  std::string self(buffer.data(), static_cast<std::size_t>(n));
-  return self.substr(0, self.rfind('/') + 1) + "virmal-gui.so";
-}
-
 int RunGui(int argc, char** argv, const virmal::Options& options) {
-  const std::string path = GuiModulePath();
+  const std::vector<std::string> paths = virmal::GuiModulePaths();
+  const std::string path = virmal::FindGuiModule(paths);
   void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
-    std::cerr << "virmal: the window and --png need the Qt module: " << ::dlerror() << "\n";
+    std::cerr << "virmal: the window, --png and --record need the Qt module";
+    if (::access(path.c_str(), F_OK) != 0) {
+      std::cerr << ", which is neither " << paths.front() << " nor " << paths.back() << "\n";
+    } else {
+      std::cerr << ": " << ::dlerror() << "\n";
+    }
     return 1;
   }
   auto* entry = reinterpret_cast<decltype(&VirmalGuiMain)>(::dlsym(module, kGuiEntryName));
@@ -60,6 +58,8 @@ int RunGui(int argc, char** argv, const virmal::Options& options) {
 int RunGui(int, char**, const virmal::Options& options) {
   if (options.png)
     std::cerr << "virmal: --png needs the window, which this build leaves out (VIRMAL_WINDOW=OFF)\n";
+  else if (options.record.file)
+    std::cerr << "virmal: --record needs the window's renderer, which this build leaves out (VIRMAL_WINDOW=OFF)\n";
   else
     std::cerr << "virmal: this build has no window (VIRMAL_WINDOW=OFF); run it with --headless\n";
   return 2;
@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-    if (!options.headless || options.png) return RunGui(argc, argv, options);
+    // The picture and the video are drawn by the Qt module.
+    if (!options.headless || options.png || options.record.file) return RunGui(argc, argv, options);
     virmal::InstallStopHandlers();
     return virmal::RunHeadless(options, nullptr, std::cout, std::cerr);
   } catch (const std::exception& e) {

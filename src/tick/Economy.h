@@ -1,5 +1,6 @@
 #pragma once
 // The economy pass: every city earns or pays, then takes one action.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -22,12 +23,19 @@ void DispatchTroops(World& world, Rng& rng, int32_t i, int32_t j);
 // Tries direction d, then the next ones in cyclic order until d0 comes round again.
 void SendTroops(World& world, Rng& rng, int32_t i, int32_t j, int d, int d0);
 
+// The four directions of a dispatch, in the order SendTroops tries them: up, left, right, down.
+inline constexpr int32_t kRowStep[4] = {-1, 0, 0, 1};
+inline constexpr int32_t kColStep[4] = {0, -1, 1, 0};
+// How many rows a dispatch looks beyond its home's, and so how far from its
+// home a campaign's target lies: the shared tick fights a row's campaigns
+// while the economy still acts further down, and counts on it.
+inline constexpr int32_t kTargetReach = 1;
+static_assert(std::ranges::all_of(kRowStep, [](int32_t step) { return step >= -kTargetReach && step <= kTargetReach; }));
+
 // The first neighbour of another state in the order SendTroops tries them;
 // false when every neighbour on the map belongs to the home's own state.
 // Inline, as it runs for a third of the cities of every tick.
 inline bool FindTarget(const World& world, int32_t i, int32_t j, int d, int d0, int32_t& r, int32_t& c) {
-  constexpr int32_t kRowStep[4] = {-1, 0, 0, 1};  // up, left, right, down
-  constexpr int32_t kColStep[4] = {0, -1, 1, 0};
   const Gostvo& home = world.Gos[i][j];
   // Written as a loop; it tries the same directions as the recursive rule, at most four.
   for (;;) {

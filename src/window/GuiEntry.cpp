@@ -35,7 +35,7 @@ int RunHeadlessPicture(char* program, const virmal::Options& options) {
 extern "C" __attribute__((visibility("default"))) int VirmalGuiMain(int argc, char** argv,
                                                                      const virmal::Options* options) {
   try {
-    if (!options->headless) return virmal::RunWindow(argc, argv, options->seed);
+    if (!options->headless) return virmal::RunWindow(argc, argv, options->seed, options->load);
     return RunHeadlessPicture(argc > 0 ? argv[0] : const_cast<char*>("virmal"), *options);
   } catch (const std::exception& e) {
     std::cerr << "virmal: " << e.what() << "\n";

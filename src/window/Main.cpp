@@ -3,15 +3,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include <QApplication>
-#include <QStringDecoder>
 
 #include "shell/Headless.h"
+#include "log/BackgroundLogWriter.h"
 #include "log/FileSink.h"
 #include "log/SyncLogWriter.h"
-#include "log/Utf8.h"
-#include "driver/RunTick.h"
+#include "shell/LoadWorld.h"
+#include "window/ChartWindow.h"
+#include "window/Keys.h"
+#include "window/LogTee.h"
+#include "window/LogWindow.h"
 #include "window/Layout.h"
 #include "world/GenerateWorld.h"
 
@@ -22,12 +26,6 @@ const QString kCaption = QStringLiteral(u"Вирмал");
 const QString kPause = QStringLiteral(u"Пауза");
 const QString kContinue = QStringLiteral(u"Продолжить");
 
-QString FromCp1251(std::string_view bytes) {
-  QStringDecoder decoder("windows-1251");
-  if (decoder.isValid()) return decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  return QString::fromStdString(Cp1251ToUtf8(bytes));
-}
-
 // A field's text as the error box quotes it: a long paste is cut short.
 QString Quoted(const QString& text) {
   constexpr qsizetype kShown = 24;
@@ -36,15 +34,13 @@ QString Quoted(const QString& text) {
 
 }  // namespace
 
-void SceneCanvas::ShowStatus(std::string_view text) {
-  PictureCanvas::ShowStatus(text);
-  const QString line = FromCp1251(text);
-  form_.TextOut(1, form_.height() - form_.TextHeight(line), line);
-}
+// The line is kept with the picture and written on the form when the frame is shown.
+void SceneCanvas::ShowStatus(std::string_view text) { PictureCanvas::ShowStatus(text); }
 
 void SceneCanvas::HidePause() { form_.BtnPause->setVisible(false); }
 
-TFmMain::TFmMain(FormSettings settings) : settings_(std::move(settings)), world_(std::make_unique<World>()) {
+TFmMain::TFmMain(FormSettings settings)
+    : settings_(std::move(settings)), world_(std::make_unique<World>()), tap_(std::make_shared<LogTap>()) {
   SetCaption(kCaption);
   resize(862, 461);  // the designed client size, replaced by FormCreate
   ImScene = new tk::Image(*this);
@@ -71,13 +67,31 @@ TFmMain::TFmMain(FormSettings settings) : settings_(std::move(settings)), world_
   BtnPause->OnClick = [this] { BtnPauseClick(); };
   Button1->OnClick = [this] { Button1Click(); };
   Timer1.OnTimer = [this] { Timer1Timer(); };
-  OnClose = [this] { CloseLog(); };
+  OnClose = [this] {
+    // The windows of its own go with it, or they would keep the program open.
+    if (chart_) chart_->close();
+    if (logWindow_) logWindow_->close();
+    CloseLog();
+  };
+
+  // Everything added to the design comes through the keys, the mouse over the map and the overlay.
+  ImScene->OnPaint = [this](QPainter& painter) { PaintOverlay(painter); };
+  ImScene->OnMouseMove = [this](QPoint at) { HoverMap(at); };
+  ImScene->OnMouseLeave = [this] { HoverMap(std::nullopt); };
+  ImScene->OnMouseDown = [this](QPoint at, Qt::MouseButton button) {
+    if (button == Qt::LeftButton) ClickMap(at);
+  };
+  showLater_.setSingleShot(true);
+  QObject::connect(&showLater_, &QTimer::timeout, this, [this] { tk::RunGuarded(this, [this] { ShowFrame(true); }); });
+  keys_ = std::make_unique<KeyFilter>(*this);
   FormCreate();
 }
 
 TFmMain::~TFmMain() {
   Timer1.SetEnabled(false);
   CloseLog();
+  // The picture draws with the teams' threads: it goes first.
+  picture_.reset();
 }
 
 void TFmMain::FormCreate() {
@@ -87,61 +101,123 @@ void TFmMain::FormCreate() {
   tk::SetBounds(*this, layout.Window.Left, layout.Window.Top, layout.Window.Width, layout.Window.Height);
   tk::SetBounds(*ImScene, layout.Scene.Left, layout.Scene.Top, layout.Scene.Width, layout.Scene.Height);
   tk::SetBounds(*BtnExit, layout.Exit.Left, layout.Exit.Top, layout.Exit.Width, layout.Exit.Height);
-  picture_ = std::make_unique<SceneCanvas>(ImScene->width(), ImScene->height(), *this);
-  ImScene->SetPicture(picture_->Image());
+  MakePicture();
   tk::SetBounds(*BtnPause, layout.Pause.Left, layout.Pause.Top, layout.Pause.Width, layout.Pause.Height);
 
-  seed_ = settings_.seed ? *settings_.seed : ClockSeed();
+  if (settings_.load) {
+    // The saved world's generator goes on where it stopped; its size is the world's own.
+    loaded_ = true;
+    seed_ = settings_.load->rngState;
+    Edit1->setText(QString::number(settings_.load->world->N));
+    Edit2->setText(QString::number(settings_.load->world->M));
+    Edit1->setReadOnly(true);
+    Edit2->setReadOnly(true);
+  } else {
+    seed_ = settings_.seed ? *settings_.seed : ClockSeed();
+  }
   rng_.SetState(seed_);
 
-  std::string error;
-  // A log that cannot be prepared is reported once; the run goes on without one.
-  if (auto file = FileSink::Open(settings_.logPath, FileSink::kEmptyNow, error)) {
-    log_.UseOutput(std::make_unique<SyncLogWriter>(std::move(file), settings_.logPath));
-  } else {
-    ShowError(QString::fromStdString("Cannot prepare the " + error + "."));
-  }
+  PrepareLog();
 
   Timer1.SetEnabled(false);
   BtnPause->setEnabled(false);
+  // Typing the map's size goes to the rows field at once, in place of the default.
+  Edit1->setFocus();
+  Edit1->selectAll();
 }
 
-bool TFmMain::ReadField(const tk::Edit& edit, const char* fieldName, int32_t& value) {
+void TFmMain::MakePicture() {
+  if (!team_) {
+    team_ = std::make_unique<TickTeam>(Workers::DefaultCount());
+    // Beside the team and the log's thread, never more threads than cores.
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    drawTeam_ = std::make_unique<Workers>(std::clamp(cores - team_->workers.Count() - 1, 1, 4));
+  }
+  picture_.reset();
+  picture_ = std::make_unique<SceneCanvas>(ImScene->width(), ImScene->height(), *this);
+  drawAlongside_ = drawTeam_->Count() > 1;
+  if (drawAlongside_) {
+    picture_->ShareDrawing(drawTeam_.get());
+  } else if (team_->workers.Count() > 1) {
+    picture_->ShareDrawing(&team_->workers);
+  }
+  ImScene->SetPicture(picture_->Image());
+}
+
+void TFmMain::PrepareLog() {
+  std::string error;
+  // A log that cannot be prepared is reported once; the run goes on without one.
+  if (auto file = FileSink::Open(settings_.logPath, FileSink::kEmptyNow, error)) {
+    log_.UseOutput(std::make_unique<SyncLogWriter>(std::make_unique<LogTee>(std::move(file), tap_), settings_.logPath));
+  } else {
+    log_.UseOutput(nullptr);
+    ShowError(QString::fromStdString("Cannot prepare the " + error + "."));
+  }
+}
+
+void TFmMain::WriteLogInBackground() {
+  // Nothing is written before the first tick: the file opened afresh is the same empty file.
+  std::string error;
+  auto file = FileSink::Open(settings_.logPath, FileSink::kEmptyNow, error);
+  if (!file) return;  // the writer it has goes on
+  log_.UseOutput(std::make_unique<BackgroundLogWriter>(std::make_unique<LogTee>(std::move(file), tap_), settings_.logPath));
+}
+
+bool TFmMain::ReadField(const tk::Edit& edit, const QString& fieldName, int32_t& value) {
   if (tk::StrToInt(edit.text(), value) && value >= 1 && value <= kMaxMapSide) return true;
-  ShowError(QStringLiteral("%1 is not a valid %2: enter a whole number from 1 to %3.")
-                .arg(Quoted(edit.text()), QString::fromLatin1(fieldName))
+  ShowError(QStringLiteral(u"%1 не годится как %2: введите целое число от 1 до %3.")
+                .arg(Quoted(edit.text()), fieldName)
                 .arg(kMaxMapSide));
   return false;
 }
 
 void TFmMain::Button1Click() {
-  if (Busy()) return;
+  if (Busy() || State() != Phase::Waiting) return;
   int32_t n = 0, m = 0;
   // Both fields are read again on every press; a refusal changes nothing.
-  if (!ReadField(*Edit1, "number of rows N (Edit1)", n)) return;
-  if (!ReadField(*Edit2, "number of columns M (Edit2)", m)) return;
+  if (!ReadField(*Edit1, QStringLiteral(u"число строк N"), n)) return;
+  if (!ReadField(*Edit2, QStringLiteral(u"число столбцов M"), m)) return;
+  if (loaded_) {
+    // The fields show the saved world's size and cannot be edited; the world decides.
+    *world_ = *settings_.load->world;
+    n = world_->N;
+    m = world_->M;
+  }
   world_->N = n;
   world_->M = m;
-  Edit1->hide();
-  Edit2->hide();
-  Button1->hide();
-  Label1->hide();
+  ShowStartControls(false);
   BtnPause->setEnabled(true);
+  ApplyPace();
   Timer1.SetEnabled(true);
   world_->CellW = ImScene->width() / m;
   world_->CellH = ImScene->height() / n;
-  GenerateWorld(*world_, rng_);
+  if (!loaded_) GenerateWorld(*world_, rng_);
+  // A large map's lines are made and written by the log's own thread while the next tick runs, as headless.
+  if (int64_t{n} * m >= kSharedFromCities && log_.IsOpen()) WriteLogInBackground();
+  // No key may end a run by surprise: the focus leaves the fields for the pause button.
+  BtnPause->setFocus();
+  rate_.Restart();
+  ShowFrame(true);
 }
 
 void TFmMain::BtnPauseClick() {
-  if (Busy()) return;
+  if (Busy() || over_) return;
+  if (racing_) {
+    // Pressing the button stops running to the end first, then acts as always.
+    racing_ = false;
+    ApplyPace();
+  }
   if (Timer1.Enabled()) {
     Timer1.SetEnabled(false);
     BtnPause->setText(kContinue);
+    // Paused, the log on disk holds every tick run.
+    SettleLog();
   } else {
     Timer1.SetEnabled(true);
     BtnPause->setText(kPause);
   }
+  rate_.Restart();
+  ShowFrame(true);
 }
 
 void TFmMain::BtnExitClick() {
@@ -151,26 +227,78 @@ void TFmMain::BtnExitClick() {
 
 void TFmMain::Timer1Timer() {
   // The error box's own event loop keeps delivering timer events: never start a tick inside another or under a box.
-  if (Busy() || world_->N == 0) return;
+  if (Busy() || world_->N == 0 || over_) return;
   ticking_ = true;
   // Cleared however the tick ends, so that an error box for a failed tick does not stop the run for good.
   struct TickDone {
     bool& flag;
     ~TickDone() { flag = false; }
   } done{ticking_};
-  const TickResult result = RunTick(*world_, rng_, log_, picture_.get());
-  ImScene->Invalidate();
-  if (result.GameOver) Timer1.SetEnabled(false);
-  if (!result.LogWritten) {
-    // Paused as the pause button would, so that one box is shown and the user can continue (and retry) or leave.
-    if (Timer1.Enabled()) {
-      Timer1.SetEnabled(false);
-      BtnPause->setText(kContinue);
+  if (racing_ || kPaces[pace_] == 0) {
+    // As fast as possible: ticks in slices shorter than a frame, the window's events between them.
+    constexpr qint64 kSliceNs = 12'000'000;
+    QElapsedTimer slice;
+    slice.start();
+    while (RunOneTick() && Timer1.Enabled() && slice.nsecsElapsed() < kSliceNs) {
     }
-    ShowError(QString::fromStdString("Cannot write the " + log_.LastError() + ".") +
-              (result.GameOver ? QString()
-                                 : QStringLiteral(" The run is paused; press \"%1\" to try again.").arg(kContinue)));
+  } else {
+    RunOneTick();
   }
+  picture_->FinishRender();
+  ShowFrame(false);
+}
+
+bool TFmMain::RunOneTick() {
+  TickResult result;
+  try {
+    result = RunTick(*world_, rng_, log_, picture_.get(), team_.get());
+  } catch (...) {
+    picture_->Render();
+    throw;
+  }
+  // The picture is whole before anything can show or save it; its own threads may draw it while the next tick runs.
+  if (drawAlongside_) {
+    picture_->StartRender();
+  } else {
+    picture_->Render();
+  }
+  ++ticksRun_;
+  rate_.Count();
+  history_.Add(*world_, result.LeaderSize);
+  if (result.GameOver) {
+    Timer1.SetEnabled(false);
+    over_ = true;
+    racing_ = false;
+    // The pause button is gone; the focus goes to the form, where no key ends anything.
+    setFocus();
+    ShowFrame(true);
+    if (result.LogWritten) result.LogWritten = log_.Flush();
+  }
+  if (!result.LogWritten) {
+    ReportLogFailure();
+    return false;
+  }
+  return !result.GameOver;
+}
+
+bool TFmMain::SettleLog() {
+  // Written by the log's thread: one more Flush returns once the last tick's lines are out.
+  if (!log_.IsOpen() || log_.Flush()) return true;
+  ReportLogFailure();
+  return false;
+}
+
+void TFmMain::ReportLogFailure() {
+  racing_ = false;
+  // Paused as the pause button would, so that one box is shown and the user can continue (and retry) or leave.
+  if (Timer1.Enabled()) {
+    Timer1.SetEnabled(false);
+    BtnPause->setText(kContinue);
+  }
+  ApplyPace();
+  ShowFrame(true);
+  ShowError(QString::fromStdString("Cannot write the " + log_.LastError() + ".") +
+            (over_ ? QString() : QStringLiteral(" The run is paused; press \"%1\" to try again.").arg(kContinue)));
 }
 
 void TFmMain::CloseLog() {
@@ -184,10 +312,47 @@ void TFmMain::ShowError(const QString& text) {
   boxOpen_ = false;
 }
 
-int RunWindow(int argc, char** argv, std::optional<uint32_t> seed) {
+void TFmMain::ShowStartControls(bool shown) {
+  Edit1->setVisible(shown);
+  Edit2->setVisible(shown);
+  Button1->setVisible(shown);
+  Label1->setVisible(shown);
+}
+
+TFmMain::Phase TFmMain::State() const {
+  if (world_->N == 0) return Phase::Waiting;
+  if (over_) return Phase::Over;
+  return Timer1.Enabled() ? Phase::Running : Phase::Paused;
+}
+
+bool TFmMain::OwnsWindow(const QWidget* window) const {
+  return window == this || (chart_ && window == chart_) || (logWindow_ && window == logWindow_);
+}
+
+bool ReadSavedWorld(const std::string& path, SavedWorld& saved, std::string& error) {
+  auto world = std::make_shared<World>();
+  uint32_t state = 0;
+  if (!LoadWorld(path, *world, state, error)) return false;
+  saved = {std::move(world), state, path};
+  return true;
+}
+
+int RunWindow(int argc, char** argv, std::optional<uint32_t> seed, std::optional<std::string> load) {
   if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     std::cerr << "virmal: no display found (DISPLAY is not set); run with --headless instead\n";
-    return 1;
+    return 2;
+  }
+  FormSettings settings;
+  settings.seed = seed;
+  if (load) {
+    // A dump that cannot be read is refused before the window opens and before the log is touched.
+    SavedWorld saved;
+    std::string error;
+    if (!ReadSavedWorld(*load, saved, error)) {
+      std::cerr << "virmal: " << error << "\n";
+      return 2;
+    }
+    settings.load = std::move(saved);
   }
   // The options are ours and already checked: Qt sees only the program's name.
   int qtArgc = 1;
@@ -195,10 +360,8 @@ int RunWindow(int argc, char** argv, std::optional<uint32_t> seed) {
   QApplication app(qtArgc, qtArgv);
   InstallStopHandlers();
 
-  FormSettings settings;
-  settings.seed = seed;
   TFmMain form(settings);
-  if (!seed) std::cerr << "virmal: seed " << form.Seed() << "\n";
+  if (!seed && !load) std::cerr << "virmal: seed " << form.Seed() << "\n";
   // SIGINT and SIGTERM only set a flag; it is looked at between events.
   QTimer stopWatch;
   QObject::connect(&stopWatch, &QTimer::timeout, [&form] {
@@ -208,6 +371,8 @@ int RunWindow(int argc, char** argv, std::optional<uint32_t> seed) {
   });
   stopWatch.start(50);
   form.show();
+  // Without a window manager nothing gives the window the keyboard; it takes it itself.
+  form.activateWindow();
   return app.exec();
 }
 

@@ -5,8 +5,15 @@
 #include <optional>
 #include <string>
 
-#include "render/PictureCanvas.h"
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+
+#include "driver/RunTick.h"
 #include "log/EventLog.h"
+#include "render/PictureCanvas.h"
+#include "window/MapMarks.h"
+#include "window/RunStats.h"
 #include "window/Toolkit.h"
 #include "world/Random.h"
 #include "world/World.h"
@@ -14,6 +21,10 @@
 namespace virmal {
 
 class TFmMain;
+class KeyFilter;
+class ChartWindow;
+class LogTap;
+class LogWindow;
 
 // The picture of ImScene; the status line goes on the form, and the end of the
 // run hides the pause button.
@@ -27,10 +38,31 @@ class SceneCanvas : public PictureCanvas {
   TFmMain& form_;
 };
 
+// A world read from a dump, with the generator's state it was saved with.
+struct SavedWorld {
+  std::shared_ptr<const World> world;
+  uint32_t rngState = 0;
+  std::string path;
+};
+
+// Reads a dump as --load does; false with `error` naming the file and the fault.
+bool ReadSavedWorld(const std::string& path, SavedWorld& saved, std::string& error);
+
 struct FormSettings {
   std::optional<uint32_t> seed;  // from the clock when not given
   std::string logPath = "Srag.log";
+  // A world that Старт continues instead of generating one.
+  std::optional<SavedWorld> load;
+  // Where Ctrl+S and Ctrl+D write.
+  std::string saveDir = ".";
 };
+
+// The pace of the ticks: ticks a second, 0 for as fast as possible.
+inline constexpr int32_t kPaces[] = {1, 2, 5, 10, 20, 50, 100, 0};
+inline constexpr int kPaceCount = 8;
+inline constexpr int kDesignedPace = 3;  // 10 a second: the designed 100 ms
+// How long the overlay shows a note.
+inline constexpr int kNoteMs = 6000;
 
 class TFmMain : public tk::Form {
  public:
@@ -45,6 +77,25 @@ class TFmMain : public tk::Form {
   void Timer1Timer();
   // Closes the event log with everything it holds written; safe to repeat.
   void CloseLog();
+
+  // The keys (Keys.cpp binds them), one action each.
+  void PauseKey();
+  void StepKey();
+  void FasterKey();
+  void SlowerKey();
+  void RunToEndKey();
+  void InfoKey();
+  void HelpKey();
+  void EscapeKey();
+  void ViewKey();
+  void ChartKey();
+  void LogKey();
+  void SavePictureKey();
+  void SaveWorldKey();
+  void NewRunKey();
+  void EnterKey();
+  // A key pressed while running to the end stops it.
+  void StopRace();
 
   // The controls, in the order they are made.
   tk::Image* ImScene;
@@ -63,21 +114,98 @@ class TFmMain : public tk::Form {
   // True while a tick or an error box is under way.
   bool Busy() const { return ticking_ || boxOpen_; }
 
+  enum class Phase { Waiting, Running, Paused, Over };
+  Phase State() const;
+  int Pace() const { return pace_; }
+  bool Racing() const { return racing_; }
+  bool InfoShown() const { return info_; }
+  bool HelpShown() const { return help_; }
+  bool ClearView() const { return clearView_; }
+  // The latest thing the overlay reports (a saved file, a refusal).
+  const QString& Note() const { return note_; }
+  // The overlay's lines as they were last shown.
+  QStringList InfoLines() const;
+  // The clear view's picture, once drawn.
+  const QImage& ClearPicture() const { return clearPicture_; }
+  // The state outlined by a click: its capital, or none.
+  std::optional<std::pair<int32_t, int32_t>> Outlined() const { return outline_; }
+  // The city under the mouse and the tooltip's lines, if any.
+  QStringList TipLines() const;
+  const RunHistory& History() const { return history_; }
+  ChartWindow* Chart() const { return chart_; }
+  LogWindow* LogView() const { return logWindow_; }
+  // The form itself and the windows of its own.
+  bool OwnsWindow(const QWidget* window) const;
+  // Ticks run since the window was made, for measuring the pace.
+  uint64_t TicksRun() const { return ticksRun_; }
+
  private:
   void ShowError(const QString& text);
-  bool ReadField(const tk::Edit& edit, const char* fieldName, int32_t& value);
+  bool ReadField(const tk::Edit& edit, const QString& fieldName, int32_t& value);
+  // One tick; false when the run cannot go on at once (over, or a failed write).
+  bool RunOneTick();
+  // Waits for the log to hold every tick run; false (with the box shown) when it cannot.
+  bool SettleLog();
+  void ReportLogFailure();
+  void ApplyPace();
+  // Shows the picture, the status line and the overlay; at high paces only as
+  // often as the display can, unless `now`.
+  void ShowFrame(bool now);
+  void Say(const QString& note);
+  void PaintOverlay(QPainter& painter);
+  void HoverMap(std::optional<QPoint> at);
+  void ClickMap(QPoint at);
+  void PrepareLog();
+  void WriteLogInBackground();
+  void ShowStartControls(bool shown);
+  void MakePicture();
+  std::string FileStem() const;
 
   FormSettings settings_;
   std::unique_ptr<World> world_;
   Rng rng_;
   uint32_t seed_ = 0;
+  bool loaded_ = false;  // the run continues a saved world
   EventLog log_;
+  // Threads that share the ticks of a large map and the drawing of every picture.
+  std::unique_ptr<TickTeam> team_;
+  // Threads of their own that draw one tick's picture while the next tick runs, where there are cores to spare.
+  std::unique_ptr<Workers> drawTeam_;
+  bool drawAlongside_ = false;
   std::unique_ptr<SceneCanvas> picture_;
   bool ticking_ = false;
   bool boxOpen_ = false;
+  bool over_ = false;
+
+  // Steering.
+  std::unique_ptr<KeyFilter> keys_;
+  int pace_ = kDesignedPace;
+  bool racing_ = false;
+  bool raceFromRunning_ = false;
+  QElapsedTimer shownAt_;
+  QTimer showLater_;
+  TickRate rate_;
+  uint64_t ticksRun_ = 0;
+  RunHistory history_;
+
+  // What is drawn over the picture.
+  bool info_ = true;
+  bool help_ = false;
+  QString note_;
+  QElapsedTimer noteAt_;
+  QString status_;  // the latest status line, shown with the frame
+  bool clearView_ = false;
+  QImage clearPicture_;
+  uint64_t clearTick_ = UINT64_MAX;
+  std::optional<std::pair<int32_t, int32_t>> outline_;
+  std::optional<QPoint> mouse_;
+  ChartWindow* chart_ = nullptr;  // made on the first G, owned by the form
+  LogWindow* logWindow_ = nullptr;  // made on the first L
+  // The bytes the log's writer writes, for the log window while it is open.
+  std::shared_ptr<LogTap> tap_;
 };
 
 // Opens the main window and runs until it closes; returns the exit status.
-int RunWindow(int argc, char** argv, std::optional<uint32_t> seed);
+int RunWindow(int argc, char** argv, std::optional<uint32_t> seed, std::optional<std::string> load = {});
 
 }  // namespace virmal

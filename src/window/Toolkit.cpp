@@ -1,6 +1,7 @@
 #include "window/Toolkit.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainter>
@@ -78,6 +79,11 @@ int32_t Form::TextHeight(const QString&) const { return fontMetrics().height(); 
 
 QRect Form::LastTextRect() const { return surface_->isVisible() ? surface_->geometry() : QRect(); }
 
+void Form::ClearText() {
+  text_.clear();
+  surface_->hide();
+}
+
 void Form::closeEvent(QCloseEvent* event) {
   RunHandler(this, OnClose);
   event->accept();
@@ -86,12 +92,36 @@ void Form::closeEvent(QCloseEvent* event) {
 Image::Image(Form& form) : QWidget(&form) {
   // The form's text goes over images.
   form.surface_->raise();
+  setMouseTracking(true);
 }
 
 void Image::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (!picture_.isNull()) painter.drawImage(rect(), picture_);
+  if (!OnPaint) return;
+  // A failed overlay must not take the picture with it: the picture is already drawn.
+  try {
+    OnPaint(painter);
+  } catch (...) {
+  }
 }
+
+void Image::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  RunHandler(this, [this, at] {
+    if (OnMouseMove) OnMouseMove(at);
+  });
+}
+
+void Image::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  const Qt::MouseButton button = event->button();
+  RunHandler(this, [this, at, button] {
+    if (OnMouseDown) OnMouseDown(at, button);
+  });
+}
+
+void Image::leaveEvent(QEvent*) { RunHandler(this, OnMouseLeave); }
 
 Label::Label(Form& form, const QString& caption) : QLabel(caption, &form) { setAutoFillBackground(true); }
 
@@ -139,6 +169,8 @@ bool StrToInt(const QString& text, int32_t& value) {
   value = static_cast<int32_t>(negative ? -magnitude : magnitude);
   return true;
 }
+
+void RunGuarded(QWidget* owner, const std::function<void()>& handler) { RunHandler(owner, handler); }
 
 void ShowErrorBox(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Critical, parent ? parent->windowTitle() : QString(), text, QMessageBox::Ok, parent);

@@ -36,6 +36,8 @@ class Form : public QWidget {
   // What TextOut wrote last, and where.
   const QString& LastText() const { return text_; }
   QRect LastTextRect() const;
+  // Takes the text away again, as a fresh form has none.
+  void ClearText();
 
   // Called when the window is about to close, whatever closes it.
   std::function<void()> OnClose;
@@ -50,15 +52,24 @@ class Form : public QWidget {
 };
 
 // Shows a picture stretched to the control's size. The picture's pixels belong
-// to its owner; Invalidate shows them anew.
+// to its owner; Invalidate shows them anew. OnPaint draws over the shown
+// picture, never into it; the mouse events come in the control's pixels.
 class Image : public QWidget {
  public:
   explicit Image(Form& form);
   void SetPicture(const QImage& picture) { picture_ = picture; }
   void Invalidate() { update(); }
 
+  std::function<void(QPainter&)> OnPaint;
+  std::function<void(QPoint)> OnMouseMove;
+  std::function<void(QPoint, Qt::MouseButton)> OnMouseDown;
+  std::function<void()> OnMouseLeave;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   QImage picture_;
@@ -85,6 +96,7 @@ class Timer {
  public:
   Timer();
   void SetInterval(int32_t ms) { timer_.setInterval(ms); }
+  int32_t Interval() const { return timer_.interval(); }
   void SetEnabled(bool on);
   bool Enabled() const { return timer_.isActive(); }
   std::function<void()> OnTimer;
@@ -103,5 +115,9 @@ bool StrToInt(const QString& text, int32_t& value);
 
 // The standard error box: modal, one OK button; returns when it is closed.
 void ShowErrorBox(QWidget* parent, const QString& text);
+
+// Runs an event handler of the program's own: an error that escapes it
+// abandons it and shows the standard error box.
+void RunGuarded(QWidget* owner, const std::function<void()>& handler);
 
 }  // namespace virmal::tk

@@ -70,8 +70,10 @@ inline Lines Kills(const std::string& attacker, int64_t defendersLost, const std
 
 inline std::string At(int32_t r, int32_t c) { return Num(r) + " " + Num(c); }
 
-// What the combat pass leaves behind on every cell of the map.
-inline void ExpectPassCleared(const World& world) {
+// What the combat pass leaves behind on every cell: every campaign closed,
+// and, on a world from MakeWorld, every Size as it was (1), for the tick
+// driver to clear: the shared tick clears them while the campaigns are fought.
+inline void ExpectPassCleared(const World& world, bool sizesFromMakeWorld = true) {
   for (int32_t r = 1; r <= world.N; ++r) {
     for (int32_t c = 1; c <= world.M; ++c) {
       const Pohod& p = world.Pohody[r][c];
@@ -79,7 +81,9 @@ inline void ExpectPassCleared(const World& world) {
       EXPECT_EQ(p.TargetRow, 0) << r << "," << c;
       EXPECT_EQ(p.TargetCol, 0) << r << "," << c;
       EXPECT_EQ(p.Troops, 0) << r << "," << c;
-      EXPECT_EQ(world.Gos[r][c].Size, 0) << r << "," << c;
+      if (sizesFromMakeWorld) {
+        EXPECT_EQ(world.Gos[r][c].Size, 1) << r << "," << c;
+      }
     }
   }
 }

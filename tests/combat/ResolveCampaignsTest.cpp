@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "combat/CombatCases.h"
 #include "combat/Combat.h"
+#include "driver/RunTick.h"
+#include "world/Dump.h"
+#include "world/GenerateWorld.h"
 
 namespace virmal {
 namespace {
@@ -20,7 +25,7 @@ using testing::MakeWorld;
 using testing::MemoryLog;
 using testing::NameOf;
 
-TEST(ResolveCampaigns, WithoutCampaignsLogsNothingAndClearsEverySize) {
+TEST(ResolveCampaigns, WithoutCampaignsLogsNothingAndLeavesEverySize) {
   auto world = MakeWorld(2, 2);
   world->Gos[2][1].Warriors = 8;
   Rng rng(1);
@@ -171,6 +176,39 @@ TEST(ResolveCampaigns, ALaterCampaignMeetsTheCaptor) {
   ExpectPassCleared(*world);
 }
 
+TEST(ResolveCampaigns, RowsFedWithTheirCampaignsListedGiveTheSamePass) {
+  // A world from a run, right after its economy: many campaigns, some against
+  // each other. Fed row by row with the columns of each row's campaigns, the
+  // pass must fight the same battles as the scan of every cell.
+  auto start = std::make_unique<World>();
+  start->N = 20;
+  start->M = 30;
+  Rng rng(777);
+  GenerateWorld(*start, rng);
+  MemoryLog warmUp;
+  for (int t = 0; t < 25; ++t) RunTick(*start, rng, warmUp, nullptr);
+  RunEconomy(*start, rng);
+  auto scanned = std::make_unique<World>(*start);
+  auto listed = std::make_unique<World>(*start);
+  Rng scannedRng = rng, listedRng = rng;
+  MemoryLog scannedLog, listedLog;
+  ResolveCampaigns(*scanned, scannedRng, scannedLog);
+  int campaigns = 0;
+  for (int32_t i = 1; i <= start->N; ++i) {
+    std::vector<uint8_t> cols;
+    for (int32_t j = 1; j <= start->M; ++j) {
+      if (start->Pohody[i][j].Active != 0) cols.push_back(static_cast<uint8_t>(j));
+    }
+    campaigns += static_cast<int>(cols.size());
+    ResolveCampaignsAt(*listed, listedRng, listedLog, i, cols.data(), static_cast<int32_t>(cols.size()));
+  }
+  ASSERT_GT(campaigns, 10);
+  EXPECT_EQ(listedRng.State(), scannedRng.State());
+  EXPECT_TRUE(listedLog.Text() == scannedLog.Text());
+  EXPECT_TRUE(FormatDump(*listed, 0) == FormatDump(*scanned, 0));
+  ExpectPassCleared(*listed, false);
+}
+
 TEST(CloseCampaign, LosesAnArmyFacingAnotherNameAndClearsTheRecord) {
   auto world = MakeWorld(1, 2);
   world->Gos[1][1].Warriors = 1;
@@ -185,8 +223,8 @@ TEST(CloseCampaign, LosesAnArmyFacingAnotherNameAndClearsTheRecord) {
   EXPECT_EQ(world->Pohody[1][1].TargetRow, 0);
   EXPECT_EQ(world->Pohody[1][1].TargetCol, 0);
   EXPECT_EQ(world->Pohody[1][1].Troops, 0);
-  EXPECT_EQ(world->Gos[1][1].Size, 0);
-  EXPECT_EQ(world->Gos[1][2].Size, 1) << "only the home cell's Size";
+  EXPECT_EQ(world->Gos[1][1].Size, 1) << "the tick driver clears the sizes";
+  EXPECT_EQ(world->Gos[1][2].Size, 1);
 }
 
 TEST(SeizeCity, OverwritesTheGarrisonWithTheArmy) {

@@ -1,10 +1,14 @@
-// The tick driver: six passes always run to the end, the log is flushed after
-// every tick, and a failed write costs no line and leaves no half-done tick.
+// The tick driver: six passes always run to the end, every Size is cleared
+// for the recount, the log is flushed after every tick, and a failed write
+// costs no line and leaves no half-done tick.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/Fixture.h"
@@ -43,17 +47,55 @@ class RecordingSink : public LogSink {
   const bool& failing_;
 };
 
-TEST(RunTick, OneCityMapEndsInTheFirstTick) {
-  auto world = testing::MakeWorld(1, 1);
-  Rng rng(3);
-  testing::MemoryLog memory;
-  const TickResult result = RunTick(*world, rng, memory, nullptr);
-  EXPECT_TRUE(result.GameOver);
-  EXPECT_EQ(result.LeaderSize, 1);
-  EXPECT_TRUE(result.LogWritten);
-  EXPECT_EQ(world->TicksDone, 1u);
-  ASSERT_EQ(memory.Lines().size(), 1u);  // the first leader, with an empty previous name
+// Counts what the drawing and leader passes ask of a picture.
+class CountingCanvas : public MapCanvas {
+ public:
+  void DrawCell(int32_t, int32_t, int32_t, int32_t, Rgb, bool) override { ++cells; }
+  void DrawName(int32_t, int32_t, const StateName&) override {}
+  void ShowStatus(std::string_view) override {}
+  void HidePause() override { ++hidden; }
+  int cells = 0;
+  int hidden = 0;
+};
+
+// A 1 x 1 map is one state from the start: the first tick ends the run, the
+// one place where this is checked for every way a tick is run.
+struct OneCityRow {
+  const char* label;
+  uint32_t firstSeed, seeds;
+  bool drawn;
+};
+void PrintTo(const OneCityRow& row, std::ostream* os) { *os << row.label; }
+
+class OneCityMap : public ::testing::TestWithParam<OneCityRow> {};
+
+TEST_P(OneCityMap, EndsInTheFirstTick) {
+  const OneCityRow& row = GetParam();
+  for (uint32_t seed = row.firstSeed; seed < row.firstSeed + row.seeds; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Rng rng(seed);
+    auto world = Generated(1, 1, rng);
+    testing::MemoryLog memory;
+    CountingCanvas canvas;
+    const TickResult result = RunTick(*world, rng, memory, row.drawn ? &canvas : nullptr);
+    EXPECT_TRUE(result.GameOver);
+    EXPECT_EQ(result.LeaderSize, 1);
+    EXPECT_TRUE(result.LogWritten);
+    EXPECT_EQ(world->TicksDone, 1u);
+    EXPECT_EQ(world->Gos[1][1].Size, 1);
+    ASSERT_EQ(memory.Lines().size(), 1u);  // the first leader, with an empty previous name
+    if (row.drawn) {
+      EXPECT_EQ(canvas.cells, 1);
+      EXPECT_EQ(canvas.hidden, 1);
+    }
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, OneCityMap,
+                         ::testing::Values(OneCityRow{"Seeds0To49", 0, 50, false},
+                                           OneCityRow{"HighSeeds", 4294967246u, 50, false},
+                                           OneCityRow{"DrawnSeeds0To9", 0, 10, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(RunTick, QuietTickStillRecountsSizes) {
   // Nobody can march (no warriors at the start), yet Size is cleared and counted again.
@@ -67,6 +109,19 @@ TEST(RunTick, QuietTickStillRecountsSizes) {
     for (int32_t c = 1; c <= 2; ++c) EXPECT_EQ(world->Gos[r][c].Size, 1) << r << "," << c;
   for (int32_t r = 1; r <= 2; ++r)
     for (int32_t c = 1; c <= 2; ++c) EXPECT_EQ(world->Pohody[r][c].Active, 0) << r << "," << c;
+}
+
+TEST(ClearSizes, ClearsTheGivenRowsOfTheMapOnly) {
+  auto world = testing::MakeWorld(4, 3);
+  for (int32_t r = 0; r <= 5; ++r)
+    for (int32_t c = 0; c <= 4; ++c) world->Gos[r][c].Size = 10 * r + c;
+  ClearSizes(*world, 2, 3);
+  for (int32_t r = 0; r <= 5; ++r) {
+    for (int32_t c = 0; c <= 4; ++c) {
+      const bool cleared = r >= 2 && r <= 3 && c >= 1 && c <= 3;
+      EXPECT_EQ(world->Gos[r][c].Size, cleared ? 0 : 10 * r + c) << r << "," << c;
+    }
+  }
 }
 
 TEST(RunTick, FlushesTheLogAfterEveryTick) {

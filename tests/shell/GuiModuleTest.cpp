@@ -55,7 +55,8 @@ TEST_F(LoneProgram, HeadlessRunNeedsNoModule) {
 
 #if VIRMAL_WITH_WINDOW
 TEST_F(LoneProgram, WindowAndPictureNameTheMissingModule) {
-  for (const std::string args : {"--seed 1", "--headless --rows 3 --cols 3 --seed 6 --png map.png"}) {
+  for (const std::string args : {"--seed 1", "--headless --rows 3 --cols 3 --seed 6 --png map.png",
+                                 "--headless --rows 3 --cols 3 --seed 6 --record run.mp4"}) {
     // A display that needs no server, so that the program goes on to load the module.
     const Outcome run = RunShell(In() + "QT_QPA_PLATFORM=offscreen " + Program() + " " + args);
     EXPECT_EQ(run.status, 1) << args << ": " << run.output;
@@ -63,6 +64,7 @@ TEST_F(LoneProgram, WindowAndPictureNameTheMissingModule) {
     EXPECT_NE(run.output.find("virmal-gui.so"), std::string::npos) << run.output;
   }
   EXPECT_FALSE(fs::exists(dir_ / "map.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "run.mp4"));
 }
 #else
 // Built without the window: both are bad arguments, turned down before any file is touched.
@@ -71,7 +73,8 @@ TEST_F(LoneProgram, WindowAndPictureAreTurnedDownWithoutTheWindow) {
     const char* args;
     const char* named;
   } cases[] = {{"--seed 1", "no window"},
-               {"--headless --rows 3 --cols 3 --seed 6 --png map.png --log run.log", "--png needs the window"}};
+               {"--headless --rows 3 --cols 3 --seed 6 --png map.png --log run.log", "--png needs the window"},
+               {"--headless --rows 3 --cols 3 --seed 6 --record run.mp4 --log run.log", "--record needs the window"}};
   for (const auto& c : cases) {
     const Outcome run = RunShell(In() + "QT_QPA_PLATFORM=offscreen " + Program() + " " + c.args);
     EXPECT_EQ(run.status, 2) << c.args << ": " << run.output;
@@ -80,7 +83,40 @@ TEST_F(LoneProgram, WindowAndPictureAreTurnedDownWithoutTheWindow) {
   }
   EXPECT_FALSE(fs::exists(dir_ / "map.png"));
   EXPECT_FALSE(fs::exists(dir_ / "run.log"));
+  EXPECT_FALSE(fs::exists(dir_ / "run.mp4"));
   EXPECT_FALSE(fs::exists(dir_ / "Srag.log"));
+}
+#endif
+
+#if VIRMAL_WITH_WINDOW
+// Installed, the program is in bin/ and the module in lib/virmal/ beside it.
+class InstalledProgram : public LoneProgram {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("virmal-installed-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "bin");
+    fs::create_directories(dir_ / "lib/virmal");
+    fs::copy_file(VIRMAL_BINARY, dir_ / "bin/virmal");
+    fs::copy_file(VIRMAL_GUI_MODULE, dir_ / "lib/virmal/virmal-gui.so");
+  }
+  std::string Program() const { return (dir_ / "bin/virmal").string(); }
+};
+
+TEST_F(InstalledProgram, FindsTheModuleUnderLibVirmal) {
+  const Outcome run = RunShell(In() + "QT_QPA_PLATFORM=offscreen " + Program() +
+                               " --headless --rows 3 --cols 3 --seed 6 --picture-size 90x60 --png map.png --quiet");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(dir_ / "map.png"));
+}
+
+TEST_F(InstalledProgram, WithoutTheModuleNamesBothPlacesItLooked) {
+  fs::remove(dir_ / "lib/virmal/virmal-gui.so");
+  const Outcome run = RunShell(In() + Program() + " --headless --rows 3 --cols 3 --seed 6 --png map.png");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find((dir_ / "bin/virmal-gui.so").string()), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find((dir_ / "bin/../lib/virmal/virmal-gui.so").string()), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(dir_ / "map.png"));
 }
 #endif
 

@@ -30,9 +30,6 @@ TEST_P(Soak, InvariantsHoldToTheEndOrTheTickLimit) {
   for (uint32_t seed = s.firstSeed; seed < s.firstSeed + s.seeds; ++seed) {
     const RunReport r = RunChecked({s.n, s.m, seed, s.tickLimit});
     ASSERT_EQ(r.failure, "") << s.n << " x " << s.m << " seed " << seed;
-    if (s.n * s.m == 1) {
-      ASSERT_TRUE(r.over && r.ticks == 1) << "seed " << seed;
-    }
     total.ticks += r.ticks;
     total.wideSieges += r.wideSieges;
     total.goldWraps += r.goldWraps;

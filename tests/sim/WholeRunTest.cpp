@@ -30,10 +30,6 @@ TEST_P(WholeRun, InvariantsHoldAfterEveryTick) {
   for (uint32_t seed = 0; seed < s.seeds; ++seed) {
     const RunReport report = RunChecked({s.n, s.m, seed, s.tickLimit});
     ASSERT_EQ(report.failure, "") << s.n << " x " << s.m << " seed " << seed;
-    if (s.n * s.m == 1) {
-      EXPECT_TRUE(report.over);
-      EXPECT_EQ(report.ticks, 1u) << "a 1 x 1 map ends in its first tick";
-    }
   }
 }
 

@@ -19,6 +19,7 @@ using namespace virmal;
 using wintest::ErrorBoxWatcher;
 using wintest::TempDir;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const QString kPause = QString::fromUtf8("Пауза");
 const QString kContinue = QString::fromUtf8("Продолжить");
@@ -189,9 +190,12 @@ struct InputRow {
   const char* name;
   QString rows, cols;
   bool accepted;
-  const char* field;  // named in the error box
+  const char* field;  // named in the error box by what it means
   bool paste = false;
 };
+
+const char* const kRows = "число строк N";
+const char* const kCols = "число столбцов M";
 
 class FmMainInputTest : public FmMainTest, public ::testing::WithParamInterface<InputRow> {};
 
@@ -215,8 +219,10 @@ TEST_P(FmMainInputTest, RefusesAnythingButAnIntegerFromOneTo200) {
     return;
   }
   ASSERT_EQ(boxes.Texts().size(), 1u);
+  // In the window's language, naming the field by its meaning rather than by its control.
   EXPECT_THAT(boxes.Texts()[0].toStdString(), HasSubstr(row.field));
-  EXPECT_THAT(boxes.Texts()[0].toStdString(), HasSubstr("from 1 to 200"));
+  EXPECT_THAT(boxes.Texts()[0].toStdString(), HasSubstr("от 1 до 200"));
+  EXPECT_THAT(boxes.Texts()[0].toStdString(), Not(HasSubstr("Edit")));
   EXPECT_LT(boxes.Texts()[0].size(), 300) << "a long paste is not quoted whole";
   // Nothing else changes: the start controls stay, the run has not begun.
   EXPECT_TRUE(StartControlsShown(*form));
@@ -234,22 +240,22 @@ TEST_P(FmMainInputTest, RefusesAnythingButAnIntegerFromOneTo200) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, FmMainInputTest,
-    ::testing::Values(InputRow{"Empty", "", "30", false, "Edit1"},
-                      InputRow{"Blanks", "   ", "30", false, "Edit1"},
+    ::testing::Values(InputRow{"Empty", "", "30", false, kRows},
+                      InputRow{"Blanks", "   ", "30", false, kRows},
                       InputRow{"PlusSign", "+5", "30", true, ""},
                       InputRow{"LeadingBlanks", "  7", "30", true, ""},
-                      InputRow{"TrailingBlank", "7 ", "30", false, "Edit1"},
-                      InputRow{"Negative", "-3", "30", false, "Edit1"},
-                      InputRow{"Zero", "0", "30", false, "Edit1"},
+                      InputRow{"TrailingBlank", "7 ", "30", false, kRows},
+                      InputRow{"Negative", "-3", "30", false, kRows},
+                      InputRow{"Zero", "0", "30", false, kRows},
                       InputRow{"One", "1", "1", true, ""},
                       InputRow{"TwoHundred", "200", "200", true, ""},
-                      InputRow{"TwoHundredOne", "201", "30", false, "Edit1"},
-                      InputRow{"BeyondInt32", "99999999999", "30", false, "Edit1"},
-                      InputRow{"TrailingLetters", "12abc", "30", false, "Edit1"},
-                      InputRow{"Cyrillic", QString::fromUtf8("двадцать"), "30", false, "Edit1"},
-                      InputRow{"ColumnsZero", "20", "0", false, "Edit2"},
-                      InputRow{"ColumnsCyrillic", "20", QString::fromUtf8("тридцать"), false, "Edit2"},
-                      InputRow{"LongPaste", "20", QString(10000, u'7'), false, "Edit2", true}),
+                      InputRow{"TwoHundredOne", "201", "30", false, kRows},
+                      InputRow{"BeyondInt32", "99999999999", "30", false, kRows},
+                      InputRow{"TrailingLetters", "12abc", "30", false, kRows},
+                      InputRow{"Cyrillic", QString::fromUtf8("двадцать"), "30", false, kRows},
+                      InputRow{"ColumnsZero", "20", "0", false, kCols},
+                      InputRow{"ColumnsCyrillic", "20", QString::fromUtf8("тридцать"), false, kCols},
+                      InputRow{"LongPaste", "20", QString(10000, u'7'), false, kCols, true}),
     [](const ::testing::TestParamInfo<InputRow>& info) { return std::string(info.param.name); });
 
 TEST(StrToIntTest, ReadsDecimalIntegersWithSignAndLeadingBlanks) {

@@ -17,104 +17,13 @@
 #include <gtest/gtest.h>
 
 #include "window/WindowTestSupport.h"
+#include "window/XvfbSupport.h"
 
 namespace {
 
+using namespace virmal::xvfb;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool OnPath(const char* tool) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  for (std::size_t from = 0; from <= dirs.size();) {
-    const std::size_t to = std::min(dirs.find(':', from), dirs.size());
-    if (::access((dirs.substr(from, to - from) + "/" + tool).c_str(), X_OK) == 0) return true;
-    from = to + 1;
-  }
-  return false;
-}
-
-// A child process, stopped and reaped at the end.
-class Child {
- public:
-  Child() = default;
-  Child(const Child&) = delete;
-  ~Child() { Stop(SIGKILL); }
-  // Runs `args` in `dir` with `env` added to the environment; `keepFd` stays open in the child.
-  void Start(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& dir,
-             int keepFd = -1) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (::chdir(dir.c_str()) != 0) _exit(126);
-      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-      for (int fd = 3; fd < 256; ++fd) {
-        if (fd != keepFd) ::close(fd);
-      }
-      ::execvp(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-  // Signals the child and waits for it; returns its wait status.
-  int Stop(int sig) {
-    if (pid_ <= 0) return status_;
-    ::kill(pid_, sig);
-    ::waitpid(pid_, &status_, 0);
-    pid_ = -1;
-    return status_;
-  }
-  // The wait status once it has ended, within `limit`.
-  bool Wait(std::chrono::milliseconds limit, int& status) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        status_ = status;
-        return true;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int status_ = 0;
-};
-
-// The output of a shell command, or "" when it fails.
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  return ::pclose(pipe) == 0 ? out : std::string();
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
-
-int XwininfoField(const std::string& info, const char* field) {
-  const QRegularExpression re(QString::fromLatin1(field) + QStringLiteral(":\\s*(-?\\d+)"));
-  const auto match = re.match(QString::fromStdString(info));
-  return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
-
-std::uintmax_t SizeOf(const fs::path& file) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  return ec ? 0 : size;
-}
 
 TEST(XvfbWindowTest, OpensAtTheTopLeftStartsOnAClickPaintsAndLogsAndStopsCleanly) {
   if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";

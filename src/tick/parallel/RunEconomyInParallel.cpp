@@ -5,47 +5,34 @@
 //   garrison and on its neighbours' states, none of which the pass changes;
 // - the tribute it has received when it acts, which is a sum of increments
 //   that wrap, so it can be summed apart from the arithmetic that makes them.
-// So the other threads mark how many draws each city may make and work out
-// every city's income, block of rows by block. The calling thread walks the
-// map in row-major order behind them making only the draws, the one chain no
-// thread can share, while another thread walks it summing the tribute. The
-// other threads take the actions behind both walks, each city writing only
-// its own cell, and add a city's tribute from the cities after it once the
-// tribute walk has reached the end.
+// So the map is cut into blocks of rows, each the share of one of the other
+// threads, which marks how many draws each of its cities may make, works out
+// their incomes, takes their actions and, once all the tribute is summed,
+// adds what the cities after them paid. The calling thread walks the map in
+// row-major order behind the marks making only the draws, the one chain no
+// thread can share; the tribute is summed in the same order by whichever
+// thread has just made a block's incomes.
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "tick/parallel/SharedEconomy.h"
+#include "tick/parallel/TurnDraws.h"
 #include "world/Numbers.h"
 
 namespace virmal {
 namespace {
 
-constexpr uint8_t kHasWarriors = 1;
-constexpr uint8_t kHasForeignNeighbour = 2;
-constexpr uint8_t kMarches = kHasWarriors | kHasForeignNeighbour;
-
-// FindTarget's answer to "is there any target at all", without branches: the
-// cells around the map are part of the grid, so reading them is safe.
-bool HasForeignNeighbour(const World& world, int32_t i, int32_t j) {
-  const Gostvo& home = world.Gos[i][j];
-  auto differs = [&home](const Gostvo& n) { return (n.CapRow != home.CapRow) | (n.CapCol != home.CapCol); };
-  return ((i > 1) & differs(world.Gos[i - 1][j])) | ((j > 1) & differs(world.Gos[i][j - 1])) |
-         ((j < world.M) & differs(world.Gos[i][j + 1])) | ((i < world.N) & differs(world.Gos[i + 1][j]));
-}
-
 void MarkDraws(const World& world, EconomyScratch& scratch, RowBlock rows) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
-    for (int32_t j = 1; j <= world.M; ++j) {
-      scratch.march[CellIndex(i, j)] = static_cast<uint8_t>(
-          (world.Gos[i][j].Warriors > 0 ? kHasWarriors : 0) | (HasForeignNeighbour(world, i, j) ? kHasForeignNeighbour : 0));
-    }
+    for (int32_t j = 1; j <= world.M; ++j) scratch.march[CellIndex(i, j)] = MarchOf(world, i, j);
   }
 }
 
 // Also keeps the size of each city's state as the pass found it, for the
-// city's fortress: no Size changes before every income is made, but the last
-// steps clear them while later blocks still act.
+// city's fortress: no Size changes before every income is made, but the
+// caller's step in Finish may clear them while later blocks still act.
 void EarnIncome(const World& world, EconomyScratch& scratch, RowBlock rows) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
@@ -67,34 +54,7 @@ void EarnIncome(const World& world, EconomyScratch& scratch, RowBlock rows) {
 
 // The one chain no thread can share: the generator's state from city to
 // city. The walk keeps the state at each city's turn, from which the city's
-// draws are made again where it acts. The three draws a city may make are
-// worked out at once and the state moves on by as many as it makes, so no
-// branch waits on a draw.
-// The state one, two and three draws on, each straight from the state, so
-// that the three multiplications run side by side.
-constexpr uint32_t kA1 = Rng::kMultiplier;
-constexpr uint32_t kA2 = kA1 * kA1;
-constexpr uint32_t kA3 = kA2 * kA1;
-constexpr uint32_t kC2 = kA1 + 1;
-constexpr uint32_t kC3 = kA2 + kA1 + 1;
-static_assert(Rng::Next(Rng::Next(0xDEADBEEFu)) == 0xDEADBEEFu * kA2 + kC2);
-static_assert(Rng::Next(Rng::Next(Rng::Next(0xDEADBEEFu))) == 0xDEADBEEFu * kA3 + kC3);
-// Random(3) draws 2 exactly from this state on.
-constexpr uint32_t kDispatchFrom = 2863311531u;
-static_assert(Rng::Scale(kDispatchFrom, 3) == 2 && Rng::Scale(kDispatchFrom - 1, 3) == 1);
-
-// `value` when it is below `from`, else `other`. A conditional move: the
-// compiler made the plain conditional a branch on a random draw.
-inline uint32_t PickIfAtLeast(uint32_t value, uint64_t from, uint32_t other) {
-#if defined(__x86_64__)
-  uint64_t v = value;
-  __asm__("cmpq %[from], %[v]\n\tcmovaeq %[other], %[v]" : [v] "+r"(v) : [from] "r"(from), [other] "r"(uint64_t{other}) : "cc");
-  return static_cast<uint32_t>(v);
-#else
-  return value >= from ? other : value;
-#endif
-}
-
+// draws are made again where it acts.
 uint32_t WalkDraws(const World& world, uint32_t state, EconomyScratch& scratch, RowBlock rows) {
   const uint8_t* march = scratch.march.data();
   uint32_t* drawState = scratch.drawState.data();
@@ -102,16 +62,7 @@ uint32_t WalkDraws(const World& world, uint32_t state, EconomyScratch& scratch, 
     for (int32_t j = 1; j <= world.M; ++j) {
       const uint32_t k = CellIndex(i, j);
       drawState[k] = state;
-      // A dispatching city draws a direction when it has warriors, and the
-      // army's loss when a neighbour of another state is there to attack.
-      // Where a dispatch would leave the state is worked out beside the
-      // first draw; the draw then only picks between the two.
-      const uint32_t marches = 0u - static_cast<uint32_t>(march[k] == kMarches);
-      const uint32_t directs = (0u - static_cast<uint32_t>(march[k] & kHasWarriors)) & ~marches;
-      const uint32_t dispatched = ((state * kA2 + kC2) & directs) | ((state * kA3 + kC3) & marches);
-      // A city without warriors makes one draw whatever it draws.
-      const uint64_t dispatchFrom = (march[k] & kHasWarriors) != 0 ? kDispatchFrom : uint64_t{1} << 32;
-      state = PickIfAtLeast(state * kA1 + 1, dispatchFrom, dispatched);
+      state = StateAfterTurn(state, march[k]);
     }
   }
   return state;
@@ -135,19 +86,17 @@ void SumTribute(const World& world, EconomyScratch& scratch, RowBlock rows) {
   }
 }
 
-// A part is at most 15 rows (see RunEconomyInParallel).
-constexpr std::size_t kMostCellsOfAPart = 15 * kMaxMapSide;
-
-// The cities of a part act in any order, so they go kind by kind: a loop over
+// The cities of a block act in any order, so they go kind by kind: a loop over
 // one kind of action has no branch on a random draw, and the processor can
 // overlap the long division chains of consecutive cities.
 // The cities that dispatch are kept row by row, for the combat pass too.
 void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
-  uint16_t fortress[kMostCellsOfAPart];
-  uint16_t recruit[kMostCellsOfAPart];
+  // Each list has room for every cell index of the block's rows.
+  uint16_t* fortress = scratch.fortressCells.data() + CellIndex(rows.first, 0);
+  uint16_t* recruit = scratch.recruitCells.data() + CellIndex(rows.first, 0);
   std::size_t fortresses = 0, recruits = 0;
-  auto rowOf = [](uint16_t cell) { return static_cast<int32_t>(cell >> 8); };
-  auto colOf = [](uint16_t cell) { return static_cast<int32_t>(cell & 0xFF); };
+  auto rowOf = [](uint16_t cell) { return static_cast<int32_t>(cell / kGridSide); };
+  auto colOf = [](uint16_t cell) { return static_cast<int32_t>(cell % kGridSide); };
 
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     uint8_t* dispatch = scratch.campaignCols.data() + CellIndex(i, 0);
@@ -159,7 +108,7 @@ void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
       // As the city stands when its turn comes in row-major order.
       city.Food = WrapAdd(city.Food, turn.beforeFood + scratch.ownFood[k]);
       city.Gold = WrapAdd(city.Gold, turn.beforeGold + scratch.ownGold[k]);
-      const auto cell = static_cast<uint16_t>(i << 8 | j);
+      const auto cell = static_cast<uint16_t>(k);
       const uint32_t action = Rng::Scale(Rng::Next(scratch.drawState[k]), 3);
       fortress[fortresses] = cell;
       recruit[recruits] = cell;
@@ -173,7 +122,7 @@ void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
   // A fortress the city cannot afford turns into recruitment in the same turn.
   for (std::size_t n = 0; n < fortresses; ++n) {
     const int32_t i = rowOf(fortress[n]), j = colOf(fortress[n]);
-    if (!BuildFortress(world, i, j, scratch.stateSize[CellIndex(i, j)])) recruit[recruits++] = fortress[n];
+    if (!BuildFortress(world, i, j, scratch.stateSize[fortress[n]])) recruit[recruits++] = fortress[n];
   }
   for (std::size_t n = 0; n < recruits; ++n) RecruitWarriors(world, rowOf(recruit[n]), colOf(recruit[n]));
   for (int32_t i = rows.first; i <= rows.last; ++i) {
@@ -190,61 +139,140 @@ void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
   }
 }
 
-// The tribute of the cities after each city, once the walk has summed it all.
-// The Size the campaigns would clear can be cleared here, where the cell is
-// written anyway: it saves the campaigns a visit to every cell.
-void AddLaterTribute(World& world, EconomyScratch& scratch, RowBlock rows) {
+// The tribute of the cities after each city, once the walk has summed it
+// all, and the caller's step. Only a city that some city pays, a capital or
+// one that points at itself, has any: the others' cells are left alone.
+void FinishBlock(World& world, EconomyScratch& scratch, RowBlock rows, RowStep later) {
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
       const uint32_t k = CellIndex(i, j);
-      Gostvo& city = world.Gos[i][j];
-      city.Food = WrapAdd(city.Food, scratch.receivedFood[k] - scratch.turns[k].beforeFood);
-      city.Gold = WrapAdd(city.Gold, scratch.receivedGold[k] - scratch.turns[k].beforeGold);
+      const uint32_t food = scratch.receivedFood[k] - scratch.turns[k].beforeFood;
+      const uint32_t gold = scratch.receivedGold[k] - scratch.turns[k].beforeGold;
+      if ((food | gold) != 0) {
+        Gostvo& city = world.Gos[i][j];
+        city.Food = WrapAdd(city.Food, food);
+        city.Gold = WrapAdd(city.Gold, gold);
+      }
       // Ready for the next pass, whose sums start from 0.
-      scratch.receivedFood[k] = 0;
-      scratch.receivedGold[k] = 0;
-      if (scratch.clearSizes) city.Size = 0;
+      if ((scratch.receivedFood[k] | scratch.receivedGold[k]) != 0) {
+        scratch.receivedFood[k] = 0;
+        scratch.receivedGold[k] = 0;
+      }
     }
+  }
+  if (later) later(world, rows.first, rows.last);
+}
+
+// Sets a step's mark when the step ends, also by an exception, so that no
+// one waits for it for ever; the exception itself reaches the caller at Finish.
+class SetWhenDone {
+ public:
+  explicit SetWhenDone(Mark& mark) : mark_(mark) {}
+  ~SetWhenDone() { mark_.Set(); }
+  SetWhenDone(const SetWhenDone&) = delete;
+  SetWhenDone& operator=(const SetWhenDone&) = delete;
+
+ private:
+  Mark& mark_;
+};
+
+// The walk has drawn for rows 1..row.
+void AwaitDrawn(EconomyScratch& scratch, int32_t row) {
+  scratch.rowsDrawn.Await([row](uint32_t drawn) { return drawn >= static_cast<uint32_t>(row); });
+}
+
+// Whoever comes first marks the block: its thread, or the walk when the
+// thread is late.
+void ClaimAndMark(const World& world, EconomyScratch& scratch, int block, RowBlock rows) {
+  const auto b = static_cast<std::size_t>(block);
+  if (scratch.markClaimed[b].exchange(true)) return;
+  const SetWhenDone marked(scratch.markedBlocks[b]);
+  MarkDraws(world, scratch, rows);
+}
+
+// The tribute walk, in row-major order, as far as the blocks have their
+// incomes. Whoever makes an income takes the walk on from where it stands,
+// unless another thread is walking, so that no thread waits on the walk.
+void AdvanceSums(const World& world, EconomyScratch& scratch) {
+  while (!scratch.summing.exchange(true)) {
+    int b = scratch.blocksSummed.load(std::memory_order_relaxed);
+    for (; b < scratch.blocks && scratch.earnedBlocks[static_cast<std::size_t>(b)].IsSet(); ++b) {
+      const SetWhenDone summed(scratch.summedBlocks[static_cast<std::size_t>(b)]);
+      SumTribute(world, scratch, RowsOf(b, scratch.blocks, scratch.rows));
+    }
+    scratch.blocksSummed.store(b, std::memory_order_relaxed);
+    scratch.summing.store(false);
+    // An income made while this thread was walking saw the walk taken and
+    // left it to this thread: look once more after letting go.
+    if (b == scratch.blocks || !scratch.earnedBlocks[static_cast<std::size_t>(b)].IsSet()) return;
   }
 }
 
-// Marks a part done when it ends, also by an exception, so that no one waits
-// for it for ever; the exception itself reaches the caller at Finish.
-class MarkDone {
- public:
-  explicit MarkDone(std::atomic<bool>& flag) : flag_(flag) {}
-  ~MarkDone() { flag_.store(true, std::memory_order_release); }
-  MarkDone(const MarkDone&) = delete;
-  MarkDone& operator=(const MarkDone&) = delete;
+// A block's incomes and its actions are each taken by one thread: its own,
+// or the caller's when its own is late (see EconomyGate::AwaitRows). False
+// when another thread has taken them.
+bool ClaimAndEarn(const World& world, EconomyScratch& scratch, int block) {
+  const auto b = static_cast<std::size_t>(block);
+  if (scratch.earnClaimed[b].exchange(true)) return false;
+  {
+    const SetWhenDone earned(scratch.earnedBlocks[b]);
+    EarnIncome(world, scratch, RowsOf(block, scratch.blocks, scratch.rows));
+  }
+  AdvanceSums(world, scratch);
+  return true;
+}
 
- private:
-  std::atomic<bool>& flag_;
-};
+bool ClaimAndAct(World& world, EconomyScratch& scratch, int block, RowStep later) {
+  const auto b = static_cast<std::size_t>(block);
+  if (scratch.actClaimed[b].exchange(true)) return false;
+  const RowBlock rows = RowsOf(block, scratch.blocks, scratch.rows);
+  const SetWhenDone acted(scratch.actedBlocks[b]);
+  scratch.summedBlocks[b].Await();
+  AwaitDrawn(scratch, rows.last);
+  TakeActions(world, scratch, rows);
+  // Once the tribute is all summed, the block is finished at once.
+  if (scratch.summedBlocks[static_cast<std::size_t>(scratch.blocks - 1)].IsSet()) {
+    FinishBlock(world, scratch, rows, later);
+    scratch.finishedInAct[b] = true;
+  }
+  return true;
+}
+
+// The steps of the blocks of one thread, `thread` of `threads`: blocks
+// thread, thread + threads, ... Each block's cells thus stay in one core's
+// cache from its marks to its last step; spread over the threads, each step
+// moved the world from core to core and cost up to twice as much. A block's
+// incomes are made one block ahead of its actions, so that the tribute walk
+// has passed it when it acts.
+void RunBlocks(World& world, EconomyScratch& scratch, RowStep later, int thread, int threads) {
+  const int blocks = scratch.blocks;
+  const auto last = static_cast<std::size_t>(blocks - 1);
+  for (int b = thread; b < blocks; b += threads) ClaimAndMark(world, scratch, b, RowsOf(b, blocks, scratch.rows));
+  if (thread < blocks) ClaimAndEarn(world, scratch, thread);
+  for (int b = thread; b < blocks; b += threads) {
+    if (b + threads < blocks) ClaimAndEarn(world, scratch, b + threads);
+    ClaimAndAct(world, scratch, b, later);
+  }
+  for (int b = thread; b < blocks; b += threads) {
+    const auto k = static_cast<std::size_t>(b);
+    // Acted by this thread or by the caller; either says whether it finished.
+    scratch.actedBlocks[k].Await();
+    if (scratch.finishedInAct[k]) continue;
+    scratch.summedBlocks[last].Await();
+    FinishBlock(world, scratch, RowsOf(b, blocks, scratch.rows), later);
+  }
+}
 
 }  // namespace
 
-// The parts of one pass, in the order the threads take them. A part waits
-// only for earlier parts or for the caller's walk, so no thread ever waits on
-// a part that nobody has taken. The first blocks go through every step
-// before the last ones have begun, so that the campaigns can start early.
-void EconomyScratch::Plan(int blockCount) {
-  blocks = blockCount;
-  schedule.clear();
-  for (int b = 0; b < blocks; ++b) schedule.push_back({Step::kMark, b});
-  schedule.push_back({Step::kEarn, 0});
-  for (int b = 0; b < blocks; ++b) {
-    if (b + 1 < blocks) schedule.push_back({Step::kEarn, b + 1});
-    schedule.push_back({Step::kSum, b});
-    actPart[static_cast<std::size_t>(b)] = static_cast<int>(schedule.size());
-    schedule.push_back({Step::kAct, b});
+void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch, RowStep later) {
+  // The blocks' flags, the rows' campaign counts and the cell indices are sized for these.
+  if (world.N < 1 || world.N > kMaxMapSide || world.M < 1 || world.M > kMaxMapSide) {
+    throw std::invalid_argument("the shared economy takes maps of 1 to " + std::to_string(kMaxMapSide) +
+                                " rows and columns, not " + std::to_string(world.N) + " x " + std::to_string(world.M));
   }
-  for (int b = 0; b < blocks; ++b) schedule.push_back({Step::kLater, b});
-}
-
-void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch, bool clearSizes) {
-  constexpr std::size_t kCells = std::size_t{kGridSide} * kGridSide;
-  scratch.march.resize(kCells);
   scratch.stateSize.resize(kCells);
+  scratch.march.resize(kCells);
   scratch.drawState.resize(kCells);
   scratch.walk.resize(kCells);
   scratch.turns.resize(kCells);
@@ -252,92 +280,92 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   scratch.ownFood.resize(kCells);
   scratch.receivedGold.resize(kCells);
   scratch.receivedFood.resize(kCells);
+  scratch.fortressCells.resize(kCells);
+  scratch.recruitCells.resize(kCells);
   scratch.campaignCols.resize(kCells);
   // Blocks of eight to fifteen rows: enough of them for the threads to share out evenly.
   const int blocks = std::max(1, world.N / 8);
-  if (blocks != scratch.blocks) scratch.Plan(blocks);
+  scratch.blocks = blocks;
   scratch.rows = world.N;
-  scratch.clearSizes = clearSizes;
+  scratch.world = &world;
+  scratch.later = later;
   for (int b = 0; b < blocks; ++b) {
     const auto k = static_cast<std::size_t>(b);
-    scratch.markedBlocks[k].store(false);
-    scratch.earnedBlocks[k].store(false);
-    scratch.summedBlocks[k].store(false);
-    scratch.actedBlocks[k].store(false);
+    scratch.markClaimed[k].store(false);
+    scratch.earnClaimed[k].store(false);
+    scratch.actClaimed[k].store(false);
+    scratch.markedBlocks[k].Clear();
+    scratch.earnedBlocks[k].Clear();
+    scratch.summedBlocks[k].Clear();
+    scratch.actedBlocks[k].Clear();
+    scratch.finishedInAct[k] = false;
   }
-  scratch.rowsDrawn.store(0);
+  scratch.rowsDrawn.Store(0);
+  scratch.blocksSummed.store(0);
   scratch.blocksKnownActed = 0;
 
-  scratch.job = [&world, &scratch, blocks](int part) {
-    const EconomyScratch::Step step = scratch.schedule[static_cast<std::size_t>(part)];
-    const auto k = static_cast<std::size_t>(step.block);
-    const RowBlock rows = RowsOf(step.block, blocks, world.N);
-    auto done = [](const std::atomic<bool>& flag) { return flag.load(std::memory_order_acquire); };
-    switch (step.kind) {
-      case EconomyScratch::Step::kMark: {
-        const MarkDone marked(scratch.markedBlocks[k]);
-        MarkDraws(world, scratch, rows);
-        break;
-      }
-      case EconomyScratch::Step::kEarn: {
-        const MarkDone earned(scratch.earnedBlocks[k]);
-        EarnIncome(world, scratch, rows);
-        break;
-      }
-      case EconomyScratch::Step::kSum: {
-        const MarkDone summed(scratch.summedBlocks[k]);
-        SpinUntil([&] { return done(scratch.earnedBlocks[k]) && (k == 0 || done(scratch.summedBlocks[k - 1])); });
-        SumTribute(world, scratch, rows);
-        break;
-      }
-      case EconomyScratch::Step::kAct: {
-        SpinUntil([&] {
-          return done(scratch.summedBlocks[k]) && scratch.rowsDrawn.load(std::memory_order_acquire) >= rows.last;
-        });
-        const MarkDone acted(scratch.actedBlocks[k]);
-        TakeActions(world, scratch, rows);
-        break;
-      }
-      case EconomyScratch::Step::kLater: {
-        const auto last = static_cast<std::size_t>(blocks - 1);
-        SpinUntil([&] { return done(scratch.summedBlocks[last]) && done(scratch.actedBlocks[k]); });
-        AddLaterTribute(world, scratch, rows);
-        break;
-      }
-    }
-  };
-  workers.Start(static_cast<int>(scratch.schedule.size()), scratch.job);
+  const int threads = workers.Count() - 1;
+  if (threads > 0) {
+    scratch.job = [&world, &scratch, later, threads](int thread) {
+      if (scratch.beforeSteps) scratch.beforeSteps(thread);
+      RunBlocks(world, scratch, later, thread, threads);
+    };
+    workers.StartOnEach(scratch.job);
+  }
   uint32_t state = rng.State();
   for (int b = 0; b < blocks; ++b) {
-    // Alone, or when the others are slow, the walk marks the block itself.
-    workers.TakePartsUpTo(b);
-    SpinUntil([&] { return scratch.markedBlocks[static_cast<std::size_t>(b)].load(std::memory_order_acquire); });
+    const auto k = static_cast<std::size_t>(b);
     const RowBlock rows = RowsOf(b, blocks, world.N);
+    ClaimAndMark(world, scratch, b, rows);
+    scratch.markedBlocks[k].Await();
     state = WalkDraws(world, state, scratch, rows);
-    scratch.rowsDrawn.store(rows.last, std::memory_order_release);
+    scratch.rowsDrawn.Store(static_cast<uint32_t>(rows.last));
   }
   rng.SetState(state);
+  // Alone, the caller takes every step itself, the draws all made.
+  if (threads == 0) RunBlocks(world, scratch, later, 0, 1);
 }
+
+namespace {
+
+// What the caller can take on of a late thread's work for `block`: its
+// actions once the tribute has reached it, else the first incomes no thread
+// has begun. False when every step that block waits for is taken.
+bool HelpWith(World& world, EconomyScratch& scratch, int block, RowStep later) {
+  if (scratch.summedBlocks[static_cast<std::size_t>(block)].IsSet()) return ClaimAndAct(world, scratch, block, later);
+  for (int b = scratch.blocksSummed.load(std::memory_order_relaxed); b <= block; ++b) {
+    if (ClaimAndEarn(world, scratch, b)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void EconomyGate::AwaitRows(int32_t row) {
   EconomyScratch& s = scratch_;
   // The blocks up to the one holding `row`, in order; those seen done stay done.
   while (s.blocksKnownActed < s.blocks && RowsOf(s.blocksKnownActed, s.blocks, s.rows).first <= row) {
-    const auto block = static_cast<std::size_t>(s.blocksKnownActed);
-    // Alone, or when the others are slow, the caller acts on the block itself.
-    workers_.TakePartsUpTo(s.actPart[block]);
-    SpinUntil([&] { return s.actedBlocks[block].load(std::memory_order_acquire); });
+    const int block = s.blocksKnownActed;
+    Mark& acted = s.actedBlocks[static_cast<std::size_t>(block)];
+    // Its own thread acts on the block; one that has not begun by the end of
+    // a spin is late (asleep, or its core taken), and the caller takes over
+    // the steps it has not begun rather than wait for it.
+    if (!acted.SpinFor()) {
+      while (!acted.IsSet() && HelpWith(*s.world, s, block, s.later)) {
+      }
+      acted.Await();
+    }
     ++s.blocksKnownActed;
   }
 }
 
 void FinishEconomyInParallel(Workers& workers, EconomyScratch& scratch) {
-  workers.Finish();
+  if (workers.Count() > 1) workers.Finish();
   scratch.job = nullptr;
 }
 
 void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch) {
-  StartEconomyInParallel(world, rng, workers, scratch);
+  StartEconomyInParallel(world, rng, workers, scratch, nullptr);
   FinishEconomyInParallel(workers, scratch);
 }
 

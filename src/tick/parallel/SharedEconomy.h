@@ -1,17 +1,76 @@
 #pragma once
-// The economy pass shared by a thread team, byte for byte the same as RunEconomy.
+// The economy pass shared by a thread team, byte for byte the same as
+// RunEconomy, and the combat pass fought right behind it on the calling thread.
+//
+// What each step of a shared tick reads and writes. A block is a run of rows
+// [first, last]; block b belongs to thread b mod T of the T threads besides
+// the caller, so that its cells stay in one core's cache through its steps.
+// "Own cells" are the cities of the step's rows; the scratch arrays are
+// indexed by cell, and each step writes only its own rows' entries except
+// where it says otherwise.
+//
+//  step            thread; waits for             reads                             writes
+//  Mark block      the block's, or the walk's    own cells: Warriors, CapRow,      march
+//                  if first; nothing             CapCol; rows first-1..last+1:
+//                                                CapRow, CapCol
+//  Earn block      the block's, or the caller's  own cells: IsCapital, CapRow,     stateSize, walk, ownGold,
+//                  if it is late; nothing        CapCol, GoldRate, FoodRate;       ownFood
+//                                                capital (any row): TaxRate, Size
+//  Walk block      the caller; Mark block        march                             drawState, the generator
+//  Sum block       whichever made an income      walk                              receivedGold, receivedFood
+//                  last, one at a time; Earn                                       of any cell; turns
+//                  block, Sum block - 1
+//  Act block       the block's, or the caller's  own cells: Gold, Food, Fortress,  own cells: Gold, Food,
+//                  if it is late; Sum block,     Warriors, CapRow, CapCol;         Fortress, Warriors; Pohody of
+//                  Walk block                    capital: TaxRate; rows            own cells; campaignCols,
+//                                                first-1..last+1: CapRow, CapCol;  campaignsOnRow
+//                                                the scratch of its rows
+//  Finish block    the block's; Sum of the last  receivedGold, receivedFood,       own cells: Gold, Food (of the
+//                  block (every income made),    turns                             cities paid tribute), and what
+//                  Act block                                                       the caller's step writes (the
+//                                                                                  tick driver's: Size := 0);
+//                                                                                  receivedGold, receivedFood := 0
+//  Combat row i    the caller; Act of every      Pohody, Name, IsCapital,          Pohody, Name, IsCapital,
+//                  block up to row               CapRow, CapCol, Warriors,         CapRow, CapCol, Warriors of
+//                  i + 2 * kTargetReach          Fortress of rows i-1..i+1         rows i-1..i+1
+//
+// Why no step sees another's half-done work:
+// - The economy never writes Name, IsCapital, CapRow, CapCol, TaxRate,
+//   GoldRate, FoodRate, and Size only through the caller's step once every
+//   income is made: what Mark and Earn read of other rows stays as the pass
+//   found it, whichever block is done.
+// - Combat never reads nor writes Gold, Food, Size, which Finish writes while
+//   the campaigns are fought; of a cell it touches only other fields.
+// - A campaign reaches kTargetReach rows from its home, and a dispatch reads
+//   the CapRow, CapCol of kTargetReach rows beyond its own; so once every
+//   block up to row i + 2 * kTargetReach has acted, the campaigns of row i
+//   find their targets acted and change no cell that a later act still reads.
+//   The marks, which read those fields too, are all made before the campaigns
+//   begin (the walk needs every one).
+// - Size is read by every Earn, for any capital, so it is set to 0 only in
+//   Finish, once the last Sum (and with it every Earn) is done; Act uses the
+//   size Earn kept (stateSize).
+// - Mark reads the Warriors of its own rows only, which no Act writes before
+//   the walk has passed them.
+// The tests of tests/tick/parallel hold the economy and combat to these sets.
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "tick/Economy.h"
-#include "tick/parallel/RowGate.h"
 #include "tick/parallel/Workers.h"
 #include "world/World.h"
 
 namespace virmal {
+
+inline uint32_t CellIndex(int32_t r, int32_t c) { return static_cast<uint32_t>(r * kGridSide + c); }
+constexpr std::size_t kCells = std::size_t{kGridSide} * kGridSide;
+// Cells of a block are kept as 16-bit cell indices, columns of a row as bytes.
+static_assert(kCells - 1 <= std::numeric_limits<uint16_t>::max());
+static_assert(kMaxMapSide <= std::numeric_limits<uint8_t>::max());
 
 // Scratch of the shared economy pass (RunEconomyInParallel), one entry per
 // cell index, kept between ticks so that a tick allocates nothing. Each of
@@ -30,7 +89,7 @@ struct EconomyScratch {
     uint32_t beforeGold;
     uint32_t beforeFood;
   };
-  std::vector<uint8_t> march;        // has warriors | has a neighbour of another state: how many draws
+  std::vector<uint8_t> march;        // MarchOf each city: how many draws its turn makes
   std::vector<int32_t> stateSize;    // the Size of the city's capital as the pass began
   std::vector<uint32_t> drawState;   // the generator's state when the city's turn comes
   std::vector<Walk> walk;
@@ -40,53 +99,71 @@ struct EconomyScratch {
   // All the tribute of the tick; 0 between passes, as the last steps leave them.
   std::vector<uint32_t> receivedGold;
   std::vector<uint32_t> receivedFood;
+  // The cities of a block that build and that recruit, from the block's first
+  // cell index on: a block never has more cities than cell indices.
+  std::vector<uint16_t> fortressCells;
+  std::vector<uint16_t> recruitCells;
   // The columns whose cities launch a campaign, row by row from the row's
   // first cell index on, and how many there are on each row.
   std::vector<uint8_t> campaignCols;
   std::array<int32_t, kGridSide> campaignsOnRow{};
-  // How far the work has got, for the parts that wait on it.
-  std::array<std::atomic<bool>, kMaxMapSide> markedBlocks{};  // per block of rows
-  std::array<std::atomic<bool>, kMaxMapSide> earnedBlocks{};
-  std::array<std::atomic<bool>, kMaxMapSide> actedBlocks{};
-  std::array<std::atomic<bool>, kMaxMapSide> summedBlocks{};
-  std::atomic<int32_t> rowsDrawn{0};
-  // The pass's parts in the order they are taken, for a map of `blocks` blocks of rows.
-  struct Step {
-    enum Kind : uint8_t { kMark, kEarn, kSum, kAct, kLater } kind;
-    int block;
-  };
-  std::vector<Step> schedule;
-  std::array<int, kMaxMapSide> actPart{};  // where each block's actions stand in it
-  void Plan(int blockCount);
+  // How far the work has got, for the steps that wait on it. Per block of rows:
+  std::array<std::atomic<bool>, kMaxMapSide> markClaimed{};  // a thread has taken the step
+  std::array<std::atomic<bool>, kMaxMapSide> earnClaimed{};
+  std::array<std::atomic<bool>, kMaxMapSide> actClaimed{};
+  std::array<Mark, kMaxMapSide> markedBlocks{};
+  std::array<Mark, kMaxMapSide> earnedBlocks{};
+  std::array<Mark, kMaxMapSide> summedBlocks{};
+  std::array<Mark, kMaxMapSide> actedBlocks{};
+  // The tribute walk: taken by one thread at a time, as far as it has got.
+  std::atomic<bool> summing{false};
+  std::atomic<int> blocksSummed{0};  // written by the walking thread; a hint to others
+  Watched rowsDrawn;
+  // The blocks finished right after their actions, the tribute all summed by
+  // then; written and read by the block's own thread.
+  std::array<bool, kMaxMapSide> finishedInAct{};
   int blocks = 0;
   int32_t rows = 0;
-  bool clearSizes = false;
+  World* world = nullptr;  // the pass's, for the caller's help at the gate
+  void (*later)(World&, int32_t, int32_t) = nullptr;
   int blocksKnownActed = 0;  // the caller's own count, for EconomyGate
-  std::function<void(int)> job;  // the pass's parts, alive until it finishes
+  std::function<void(int)> job;  // each thread's steps, alive until the pass finishes
+  // Called by each thread before its steps: tests make threads late with it.
+  std::function<void(int thread)> beforeSteps;
 };
 
-inline uint32_t CellIndex(int32_t r, int32_t c) { return static_cast<uint32_t>(r * kGridSide + c); }
+// A step of the caller's for rows [first, last], run in the Finish step of
+// their block, where the block's cells are at hand.
+using RowStep = void (*)(World& world, int32_t first, int32_t last);
 
 // The same pass as RunEconomy, byte for byte, shared by the threads of `workers`.
 void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch);
 
 // The same in steps, so that the combat pass can start behind it. Start
 // returns once every draw is made; the other threads are then still acting on
-// the lower rows. The gate tells the combat pass when the rows it is about to
-// read have acted; the cities' gold and food, which the combat pass never
-// reads nor writes, may still be taking tribute. With `clearSizes` the pass
-// also sets every Size to 0 once every income is made, for the combat pass,
-// which then only visits the cells with a campaign; the gate needs it.
-// Finish waits for all of it.
-void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch,
-                            bool clearSizes = false);
+// the lower rows. The gate tells the caller when the rows the combat pass is
+// about to read have acted. `later`, unless null, runs on every block of rows
+// once every income of the map is made (see the table above). Alone (a team
+// of one), the caller takes every step before Start returns. Finish waits
+// for all of it. Throws std::invalid_argument for a map outside 1..kMaxMapSide
+// on either side.
+void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch, RowStep later);
 void FinishEconomyInParallel(Workers& workers, EconomyScratch& scratch);
 
-class EconomyGate : public RowGate {
+// The columns of one row whose cities launched a campaign, left to right.
+struct RowCampaigns {
+  const uint8_t* cols;
+  int32_t count;
+};
+
+class EconomyGate {
  public:
   EconomyGate(Workers& workers, EconomyScratch& scratch) : workers_(workers), scratch_(scratch) {}
-  void AwaitRows(int32_t row) override;
-  RowCampaigns CampaignsOn(int32_t row) const override {
+  // Returns once the economy has acted on rows 1..row.
+  void AwaitRows(int32_t row);
+  // The campaigns the economy launched on `row`, once AwaitRows has covered
+  // it: every campaign of the row, so the combat pass visits only these cells.
+  RowCampaigns CampaignsOn(int32_t row) const {
     return {scratch_.campaignCols.data() + CellIndex(row, 0), scratch_.campaignsOnRow[static_cast<std::size_t>(row)]};
   }
 

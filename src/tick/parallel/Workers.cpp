@@ -1,56 +1,41 @@
 #include "tick/parallel/Workers.h"
 
 #include <algorithm>
-#include <chrono>
 #include <pthread.h>
+#include <sched.h>
 
 namespace virmal {
-namespace {
 
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-// How long an idle thread keeps looking for the next job before it sleeps:
-// long enough to catch the next job of the same pass, short enough not to
-// burn a core through the passes that run on one thread.
-constexpr auto kSpinFor = std::chrono::microseconds(50);
-
-}  // namespace
-
-Workers::Workers(int count) : count_(std::max(count, 1)) {
-  for (int k = 1; k < count_; ++k) {
-    threads_.emplace_back([this] {
+Workers::Workers(int count) : count_(std::clamp(count, 1, Cores())) {
+  for (int k = 0; k + 1 < count_; ++k) {
+    threads_.emplace_back([this, k] {
       // Named, so that top and perf tell the threads apart.
       pthread_setname_np(pthread_self(), "virmal-worker");
-      Serve();
+      Serve(k);
     });
   }
 }
 
 Workers::~Workers() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_.store(true);
-  }
-  wake_.notify_all();
+  stopping_.store(true);
+  generation_.Add(1);
   for (std::thread& t : threads_) t.join();
 }
 
-int Workers::DefaultCount() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores, 1u, 6u));
+int Workers::Cores() {
+  // The affinity mask, not the machine's cores: a process confined to a few
+  // (taskset, a container's cpuset) must not start a thread for each of the others.
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return std::max(CPU_COUNT(&cores), 1);
+  return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
-void Workers::TakeParts(int last, std::exception_ptr& failure) {
+int Workers::DefaultCount() { return std::min(Cores(), 6); }
+
+void Workers::TakeParts(std::exception_ptr& failure) {
   for (;;) {
-    // Claims the next part only while it is within `last`.
-    int part = nextPart_.load();
-    do {
-      if (part >= parts_ || part > last) return;
-    } while (!nextPart_.compare_exchange_weak(part, part + 1));
+    const int part = nextPart_.fetch_add(1);
+    if (part >= parts_) return;
     try {
       (*job_)(part);
     } catch (...) {
@@ -59,28 +44,36 @@ void Workers::TakeParts(int last, std::exception_ptr& failure) {
   }
 }
 
+void Workers::Run(int parts, const std::function<void(int)>& job) {
+  Start(parts, job);
+  Finish();
+}
+
 void Workers::Start(int parts, const std::function<void(int)>& job) {
   job_ = &job;
   parts_ = parts;
+  onEach_ = false;
   nextPart_.store(0);
   callerFailure_ = nullptr;
-  if (count_ == 1) return;
-  pending_.store(count_ - 1);
-  generation_.fetch_add(1);
-  if (sleepers_.load() > 0) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    wake_.notify_all();
+  if (count_ > 1) {
+    pending_.Store(static_cast<uint32_t>(count_ - 1));
+    generation_.Add(1);
   }
 }
 
-void Workers::TakePartsUpTo(int part) { TakeParts(part, callerFailure_); }
+void Workers::StartOnEach(const std::function<void(int)>& job) {
+  job_ = &job;
+  parts_ = count_ - 1;
+  onEach_ = true;
+  callerFailure_ = nullptr;
+  if (count_ == 1) return;
+  pending_.Store(static_cast<uint32_t>(count_ - 1));
+  generation_.Add(1);
+}
 
 void Workers::Finish() {
-  TakeParts(parts_, callerFailure_);
-  // The others finish their last part at about the same time.
-  if (count_ > 1) {
-    while (pending_.load() != 0) Pause();
-  }
+  if (job_ != nullptr && !onEach_) TakeParts(callerFailure_);
+  if (count_ > 1) pending_.Await([](uint32_t left) { return left == 0; });
   job_ = nullptr;
   // Every part has run; the first failure seen goes to the caller, and none
   // is left over for the next job.
@@ -96,35 +89,29 @@ void Workers::Finish() {
   if (theirs) std::rethrow_exception(theirs);
 }
 
-void Workers::Run(int parts, const std::function<void(int)>& job) {
-  Start(parts, job);
-  Finish();
-}
-
-void Workers::Serve() {
-  uint64_t seen = 0;
+void Workers::Serve(int index) {
+  uint32_t seen = 0;
   for (;;) {
-    const auto spinUntil = std::chrono::steady_clock::now() + kSpinFor;
-    int spins = 0;
-    while (generation_.load() == seen && !stopping_.load()) {
-      Pause();
-      // The clock is read now and then only; it costs more than a pause.
-      if (++spins % 1024 == 0 && std::chrono::steady_clock::now() > spinUntil) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        sleepers_.fetch_add(1);
-        wake_.wait(lock, [&] { return generation_.load() != seen || stopping_.load(); });
-        sleepers_.fetch_sub(1);
-      }
-    }
+    // The next job comes at the earliest after the rest of the caller's
+    // tick, so a spin would only burn the core meanwhile.
+    generation_.Await([seen](uint32_t now) { return now != seen; }, 0);
     if (stopping_.load()) return;
-    seen = generation_.load();
+    seen = generation_.Load();
     std::exception_ptr failure;
-    TakeParts(parts_, failure);
+    if (onEach_) {
+      try {
+        (*job_)(index);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    } else {
+      TakeParts(failure);
+    }
     if (failure) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!failure_) failure_ = failure;
     }
-    pending_.fetch_sub(1);
+    pending_.Subtract(1);
   }
 }
 

@@ -1,9 +1,14 @@
 // The thread team: every part of a job runs exactly once whatever the number
 // of threads, a part's exception comes back to the caller and leaves the team
-// usable, and the row blocks cover the map without gaps or overlaps.
+// usable, the team never outnumbers the cores, a wait that sleeps is woken
+// by the change it waits for, and the row blocks cover the map without gaps
+// or overlaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -29,7 +34,7 @@ class WorkersRun : public ::testing::TestWithParam<TeamRow> {};
 TEST_P(WorkersRun, EveryPartRunsExactlyOnce) {
   const TeamRow& row = GetParam();
   Workers team(row.threads);
-  EXPECT_EQ(team.Count(), std::max(row.threads, 1));
+  EXPECT_EQ(team.Count(), std::clamp(row.threads, 1, Workers::Cores()));
   // Several jobs in a row: a job must not see parts or counts left by the one before.
   for (int job = 0; job < 5; ++job) {
     const int parts = row.parts + job % 2;
@@ -86,13 +91,16 @@ class WorkersFailure : public ::testing::TestWithParam<ThrowRow> {};
 TEST_P(WorkersFailure, RethrownOnceAndTheTeamGoesOn) {
   const ThrowRow& row = GetParam();
   Workers team(row.threads);
+  // Fewer when the machine has fewer cores; one part for each thread.
+  const int threads = team.Count();
+  if (threads < 2) GTEST_SKIP() << "one core: no thread besides the caller's";
   const std::thread::id caller = std::this_thread::get_id();
-  StartTogether start(row.threads);
+  StartTogether start(threads);
   std::atomic<int> ran{0};
   std::atomic<int> onWorkers{0};
   bool caught = false;
   try {
-    team.Run(row.threads, [&](int) {
+    team.Run(threads, [&](int) {
       start.Arrive();
       ran.fetch_add(1);
       const bool mine = std::this_thread::get_id() == caller;
@@ -104,8 +112,8 @@ TEST_P(WorkersFailure, RethrownOnceAndTheTeamGoesOn) {
     EXPECT_EQ(std::string(e.what()), row.callerThrows ? "caller" : "worker");
   }
   EXPECT_TRUE(caught);
-  EXPECT_EQ(ran.load(), row.threads) << "every part ends before Run rethrows";
-  EXPECT_EQ(onWorkers.load(), row.threads - 1);
+  EXPECT_EQ(ran.load(), threads) << "every part ends before Run rethrows";
+  EXPECT_EQ(onWorkers.load(), threads - 1);
 
   // The next jobs run whole and raise nothing left over from the failed one.
   for (int job = 0; job < 3; ++job) {
@@ -136,7 +144,138 @@ TEST(WorkersFailure, AloneThePartsAfterAThrowStillRun) {
   EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3}));
 }
 
-TEST(Workers, DefaultCountIsAtLeastOne) { EXPECT_GE(Workers::DefaultCount(), 1); }
+TEST(Workers, NeverMoreThreadsThanCores) {
+  EXPECT_GE(Workers::Cores(), 1);
+  EXPECT_GE(Workers::DefaultCount(), 1);
+  EXPECT_LE(Workers::DefaultCount(), std::min(Workers::Cores(), 6));
+  for (int asked : {1, 2, Workers::Cores(), Workers::Cores() + 1, 64}) {
+    Workers team(asked);
+    EXPECT_EQ(team.Count(), std::min(asked, Workers::Cores())) << asked << " asked";
+  }
+}
+
+TEST(Workers, ThreadsThatSleptBetweenJobsTakeTheNextOne) {
+  // Long enough between jobs for every other thread to stop spinning and
+  // sleep: the next job must wake them, and every part still runs once.
+  Workers team(4);
+  for (int job = 0; job < 3; ++job) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::atomic<int> count{0};
+    team.Run(100, [&](int) { count.fetch_add(1); });
+    EXPECT_EQ(count.load(), 100) << "job " << job;
+  }
+}
+
+TEST(WorkersOnEach, EveryOtherThreadRunsItsOwnPartAtOnce) {
+  for (int asked : {1, 2, 4, 8}) {
+    Workers team(asked);
+    const int others = team.Count() - 1;
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int job = 0; job < 3; ++job) {
+      std::vector<std::atomic<int>> runs(static_cast<std::size_t>(std::max(others, 1)));
+      std::atomic<int> onCaller{0};
+      // Each part waits for all the others to have started: they run at once.
+      StartTogether start(others);
+      const std::function<void(int)> part = [&](int k) {
+        start.Arrive();
+        runs[static_cast<std::size_t>(k)].fetch_add(1);
+        if (std::this_thread::get_id() == caller) onCaller.fetch_add(1);
+      };
+      team.StartOnEach(part);
+      team.Finish();
+      for (int k = 0; k < others; ++k) EXPECT_EQ(runs[static_cast<std::size_t>(k)].load(), 1) << asked << ", part " << k;
+      EXPECT_EQ(onCaller.load(), 0);
+    }
+  }
+}
+
+TEST(WorkersOnEach, AFailureComesBackAtFinishAndTheTeamGoesOn) {
+  Workers team(4);
+  if (team.Count() < 2) GTEST_SKIP() << "one core: no thread besides the caller's";
+  const std::function<void(int)> part = [](int k) {
+    if (k == 0) throw std::runtime_error("thread 0");
+  };
+  team.StartOnEach(part);
+  EXPECT_THROW(team.Finish(), std::runtime_error);
+  std::atomic<int> count{0};
+  EXPECT_NO_THROW(team.Run(20, [&](int) { count.fetch_add(1); }));
+  EXPECT_EQ(count.load(), 20);
+}
+
+// ---------------------------------------------------------------- waits
+
+TEST(Watched, ASleepingWaiterWakesOnTheChange) {
+  // The waiter finds the word short of its value for longer than it spins,
+  // so it sleeps; a change it does not wait for leaves it asleep.
+  Watched word;
+  std::atomic<bool> woke{false};
+  std::thread waiter([&] {
+    word.Await([](uint32_t v) { return v >= 2; });
+    woke.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  word.Store(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(woke.load());
+  word.Add(1);
+  waiter.join();
+  EXPECT_TRUE(woke.load());
+  EXPECT_EQ(word.Load(), 2u);
+}
+
+TEST(Watched, WaitingAtOnceSleepsUntilTheChange) {
+  Mark mark;
+  std::atomic<bool> woke{false};
+  std::thread waiter([&] {
+    mark.Await(0);
+    woke.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(woke.load());
+  mark.Set();
+  waiter.join();
+  EXPECT_TRUE(woke.load());
+}
+
+TEST(Watched, NoWakeIsLostBetweenTwoThreadsTakingTurns) {
+  // Each thread waits for the other's turn to pass and then passes its own;
+  // a change lost between a waiter's last look and its sleep would hang here.
+  // Now and then a turn takes long enough for the other thread to sleep.
+  Watched turn;
+  constexpr uint32_t kTurns = 20000;
+  auto play = [&](uint32_t parity) {
+    for (uint32_t t = parity; t < kTurns; t += 2) {
+      turn.Await([t](uint32_t now) { return now == t; });
+      if (t % 500 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      turn.Store(t + 1);
+    }
+  };
+  std::thread other(play, 1u);
+  play(0);
+  other.join();
+  EXPECT_EQ(turn.Load(), kTurns);
+}
+
+TEST(Watched, WaitersOfOneWordAmongManyWakeWithoutTheOthers) {
+  // Several threads, each asleep on a word of its own; each change wakes its
+  // own waiter, whatever the others do.
+  constexpr int kWaiters = 6;
+  std::vector<Mark> marks(kWaiters);
+  std::atomic<int> woke{0};
+  std::vector<std::thread> waiters;
+  for (int k = 0; k < kWaiters; ++k) {
+    waiters.emplace_back([&, k] {
+      marks[static_cast<std::size_t>(k)].Await(0);
+      woke.fetch_add(1);
+    });
+  }
+  for (int k = 0; k < kWaiters; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    marks[static_cast<std::size_t>(k)].Set();
+  }
+  for (std::thread& t : waiters) t.join();
+  EXPECT_EQ(woke.load(), kWaiters);
+}
 
 // ---------------------------------------------------------------- row blocks
 

@@ -2,9 +2,12 @@
 // on one thread: the log and the world must be the same bytes after every tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "support/Fixture.h"
 #include "driver/RunTick.h"
@@ -45,7 +48,7 @@ TEST_P(SharedTicks, SameLogAndWorldAfterEveryTick) {
   ASSERT_GE(int64_t{p.n} * p.m, kSharedFromCities);
   OneRun alone(p.n, p.m, p.seed), shared(p.n, p.m, p.seed);
   TickTeam team(p.threads);
-  ASSERT_EQ(team.workers.Count(), p.threads);
+  ASSERT_EQ(team.workers.Count(), std::min(p.threads, Workers::Cores()));
   std::size_t logged = 0;  // log bytes already compared
   for (int t = 1; t <= p.ticks; ++t) {
     const TickResult a = RunTick(*alone.world, alone.rng, alone.log, nullptr);
@@ -63,6 +66,25 @@ TEST_P(SharedTicks, SameLogAndWorldAfterEveryTick) {
     if (a.GameOver) break;
   }
   EXPECT_GT(logged, 0u);
+}
+
+TEST(SharedTicks, LateThreadsLeaveTheirStepsToTheCaller) {
+  // Two of the three other threads sleep before their steps every tick, so
+  // that the walk marks their blocks and the gate earns and acts on them.
+  OneRun alone(60, 60, 5), shared(60, 60, 5);
+  TickTeam team(4);
+  if (team.workers.Count() < 3) GTEST_SKIP() << "too few cores for late threads beside a working one";
+  team.economy.beforeSteps = [](int thread) {
+    if (thread != 1) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  };
+  for (int t = 1; t <= 12; ++t) {
+    RunTick(*alone.world, alone.rng, alone.log, nullptr);
+    RunTick(*shared.world, shared.rng, shared.log, nullptr, &team);
+    ASSERT_EQ(shared.rng.State(), alone.rng.State()) << "tick " << t;
+    ASSERT_TRUE(FormatDump(*shared.world, shared.rng.State()) == FormatDump(*alone.world, alone.rng.State()))
+        << "tick " << t;
+    ASSERT_TRUE(shared.log.Text() == alone.log.Text()) << "tick " << t;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SharedTicks,

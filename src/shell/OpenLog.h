@@ -1,0 +1,24 @@
+#pragma once
+// A headless run's event log as the command line asks for it: a file, or
+// standard output for "-"; compressed with zstd when the name ends in .zst;
+// in the designed CP1251 with CR LF, or in UTF-8, with LF, with each line's
+// tick. The writer has a thread of its own.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "log/LogOutput.h"
+#include "shell/Options.h"
+
+namespace virmal {
+
+// True when the log's name asks for zstd.
+bool CompressedLogName(const std::string& path);
+
+// `firstTick` numbers the first tick the run makes (for --log-ticks);
+// `zstdWorkers` are the threads zstd may add. Null on failure, with `error`
+// naming the file and the reason.
+std::unique_ptr<LogOutput> OpenHeadlessLog(const Options& options, uint64_t firstTick, int32_t zstdWorkers,
+                                           std::string& error);
+
+}  // namespace virmal

@@ -1,0 +1,142 @@
+#include "window/ChartWindow.h"
+
+#include <algorithm>
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include "window/SaveBeside.h"
+#include "window/Toolkit.h"
+
+namespace virmal {
+namespace {
+
+// More points than this in a series and every other one goes.
+constexpr int kMostPoints = 4000;
+
+}  // namespace
+
+ChartWindow::ChartWindow(QWidget* owner, std::function<std::string()> fileStem, std::string saveDir)
+    : QWidget(owner, Qt::Window), fileStem_(std::move(fileStem)), saveDir_(std::move(saveDir)) {
+  setWindowTitle(QStringLiteral(u"Вирмал: график"));
+  resize(760, 420);
+  auto* chart = new QChart;
+  chart->setTitle(QStringLiteral(u"Число государств и доля лидера"));
+  states_ = new QLineSeries;
+  states_->setName(QStringLiteral(u"государств"));
+  share_ = new QLineSeries;
+  share_->setName(QStringLiteral(u"доля лидера, %"));
+  chart->addSeries(states_);
+  chart->addSeries(share_);
+  ticks_ = new QValueAxis;
+  ticks_->setTitleText(QStringLiteral(u"такт"));
+  ticks_->setLabelFormat(QStringLiteral("%d"));
+  statesAxis_ = new QValueAxis;
+  statesAxis_->setTitleText(QStringLiteral(u"государств"));
+  statesAxis_->setLabelFormat(QStringLiteral("%d"));
+  shareAxis_ = new QValueAxis;
+  shareAxis_->setTitleText(QStringLiteral(u"доля лидера, %"));
+  shareAxis_->setRange(0, 100);
+  shareAxis_->setLabelFormat(QStringLiteral("%d"));
+  chart->addAxis(ticks_, Qt::AlignBottom);
+  chart->addAxis(statesAxis_, Qt::AlignLeft);
+  chart->addAxis(shareAxis_, Qt::AlignRight);
+  states_->attachAxis(ticks_);
+  states_->attachAxis(statesAxis_);
+  share_->attachAxis(ticks_);
+  share_->attachAxis(shareAxis_);
+  view_ = new QChartView(chart);
+  view_->setRenderHint(QPainter::Antialiasing);
+
+  auto* save = new QPushButton(QStringLiteral(u"Сохранить PNG"));
+  save->setFocusPolicy(Qt::NoFocus);
+  status_ = new QLabel;
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(save);
+  bar->addWidget(status_, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(view_, 1);
+  layout->addLayout(bar);
+  QObject::connect(save, &QPushButton::clicked, this, [this] {
+    tk::RunGuarded(this, [this] {
+      std::string written, error;
+      if (!Save(written, error)) tk::ShowErrorBox(this, QStringLiteral(u"Не удалось сохранить график: %1").arg(QString::fromStdString(error)));
+    });
+  });
+  Reset();
+}
+
+void ChartWindow::Reset() {
+  states_->clear();
+  share_->clear();
+  taken_ = 0;
+  stride_ = 1;
+  maxStates_ = 1;
+  ticks_->setRange(0, 10);
+  statesAxis_->setRange(0, 10);
+}
+
+void ChartWindow::Rebuild(const RunHistory& history) {
+  QList<QPointF> states, share;
+  const auto& points = history.Points();
+  for (std::size_t k = 0; k < points.size(); k += stride_) {
+    const auto x = static_cast<qreal>(points[k].tick);
+    states.append({x, static_cast<qreal>(points[k].states)});
+    share.append({x, history.Cities() > 0 ? 100.0 * points[k].leaderSize / history.Cities() : 0.0});
+  }
+  states_->replace(states);
+  share_->replace(share);
+}
+
+void ChartWindow::Follow(const RunHistory& history) {
+  const auto& points = history.Points();
+  if (points.size() < taken_) Reset();
+  if (points.size() == taken_) return;
+  QList<QPointF> states, share;
+  for (; taken_ < points.size(); ++taken_) {
+    maxStates_ = std::max(maxStates_, points[taken_].states);
+    if (taken_ % stride_ != 0) continue;
+    const auto x = static_cast<qreal>(points[taken_].tick);
+    states.append({x, static_cast<qreal>(points[taken_].states)});
+    share.append({x, history.Cities() > 0 ? 100.0 * points[taken_].leaderSize / history.Cities() : 0.0});
+  }
+  states_->append(states);
+  share_->append(share);
+  if (states_->count() > kMostPoints) {
+    while (points.size() / stride_ > kMostPoints / 2) stride_ *= 2;
+    Rebuild(history);
+  }
+  ticks_->setRange(static_cast<qreal>(points.front().tick),
+                   static_cast<qreal>(std::max(points.back().tick, points.front().tick + 10)));
+  statesAxis_->setRange(0, std::max(maxStates_, 10));
+  ticks_->applyNiceNumbers();
+  statesAxis_->applyNiceNumbers();
+}
+
+int ChartWindow::PointsShown() const { return static_cast<int>(states_->count()); }
+
+bool ChartWindow::Save(std::string& written, std::string& error) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!view_->grab().save(&buffer, "png")) {
+    error = "the chart could not be drawn as PNG";
+    return false;
+  }
+  if (!WriteNewFile(saveDir_, fileStem_() + "-chart", ".png",
+                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), written, error)) {
+    return false;
+  }
+  said_ = QStringLiteral(u"Сохранено: %1").arg(QString::fromStdString(written));
+  status_->setText(said_);
+  return true;
+}
+
+}  // namespace virmal

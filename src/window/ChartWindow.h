@@ -1,0 +1,54 @@
+#pragma once
+// A window of its own with the chart of a run: the number of states and the
+// leader's share of the map over the ticks, following the run.
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include <QWidget>
+
+#include "window/RunStats.h"
+
+class QChartView;
+class QLabel;
+class QLineSeries;
+class QValueAxis;
+
+namespace virmal {
+
+class ChartWindow : public QWidget {
+ public:
+  // `fileStem` names the PNG that Save writes into `saveDir`.
+  // A window of its own that goes with `owner`.
+  ChartWindow(QWidget* owner, std::function<std::string()> fileStem, std::string saveDir);
+
+  // Takes the points of the history not yet shown.
+  void Follow(const RunHistory& history);
+  // Forgets every point, for a new run.
+  void Reset();
+  // Writes the chart as a PNG beside the other saved files; says where in the window.
+  bool Save(std::string& written, std::string& error);
+
+  int PointsShown() const;
+  QChartView* View() const { return view_; }
+  const QString& Said() const { return said_; }
+
+ private:
+  void Rebuild(const RunHistory& history);
+
+  std::function<std::string()> fileStem_;
+  std::string saveDir_;
+  QChartView* view_;
+  QLineSeries* states_;
+  QLineSeries* share_;
+  QValueAxis* ticks_;
+  QValueAxis* statesAxis_;
+  QValueAxis* shareAxis_;
+  QLabel* status_;
+  QString said_;
+  std::size_t taken_ = 0;  // history points looked at
+  std::size_t stride_ = 1;  // one point drawn in so many ticks, so that long runs stay light
+  int32_t maxStates_ = 1;
+};
+
+}  // namespace virmal

@@ -1,0 +1,61 @@
+#pragma once
+// The log as the log window holds it: the latest lines, decoded from CP1251,
+// and the bytes the log's writer hands over for them on its own thread.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include <QString>
+
+namespace virmal {
+
+// Bytes the writer has written, kept for the window until it takes them; on
+// the writer's thread or the window's. Only the latest lines are kept: a busy
+// 200 x 200 tick writes megabytes, of which the window shows the end.
+class LogTap {
+ public:
+  explicit LogTap(std::size_t mostBytes = 16u << 20) : mostBytes_(mostBytes) {}
+  void SetOn(bool on);
+  bool On() const;
+  // Nothing is kept while off.
+  void Append(std::string_view bytes);
+  // What was kept since the last call, from the start of a line.
+  std::string Take();
+
+ private:
+  mutable std::mutex mutex_;
+  bool on_ = false;
+  std::string bytes_;
+  bool cut_ = false;  // the front was dropped: what is kept starts after the next line end
+  std::size_t mostBytes_;
+};
+
+// The last `most` bytes of a file, from the start of a line; "" when it cannot be read.
+std::string ReadFileTail(const std::string& path, std::size_t most);
+
+// The latest lines, at most `most`, with a number each that counts every line seen.
+class LogLines {
+ public:
+  explicit LogLines(std::size_t most = 100000) : most_(most) {}
+  // Bytes of whole lines and the start of the next; a line ends with CR LF.
+  void Add(std::string_view cp1251);
+  void Clear();
+  std::size_t Size() const { return lines_.size(); }
+  const QString& At(std::size_t k) const { return lines_[k]; }
+  // The number of the first line kept, and of the line after the last: lines
+  // are numbered from 0 in the order seen, those no longer kept included.
+  uint64_t First() const { return seen_ - lines_.size(); }
+  uint64_t End() const { return seen_; }
+  const QString& Numbered(uint64_t number) const { return lines_[static_cast<std::size_t>(number - First())]; }
+
+ private:
+  std::deque<QString> lines_;
+  std::string partial_;  // the start of a line whose end has not come yet
+  uint64_t seen_ = 0;
+  std::size_t most_;
+};
+
+}  // namespace virmal

@@ -1,0 +1,115 @@
+// What the window draws over the shown picture: the clear view, a state's
+// outline, the information box, the tooltip of the city under the mouse and
+// the help. None of it touches the picture.
+#include "window/Keys.h"
+#include "window/Main.h"
+#include "window/MapMarks.h"
+#include "window/OverlayBox.h"
+#include "window/Texts.h"
+
+namespace virmal {
+namespace {
+
+QString Rate(double perSecond) {
+  if (perSecond <= 0) return QStringLiteral(u"—");
+  return QString::number(perSecond, 'f', perSecond < 10 ? 1 : 0).replace(u'.', u',');
+}
+
+}  // namespace
+
+QStringList TFmMain::InfoLines() const {
+  QStringList lines;
+  const QString source = loaded_ ? QStringLiteral(u"продолжение %1").arg(QString::fromStdString(
+                                                                              settings_.load ? settings_.load->path : ""))
+                                 : QStringLiteral(u"зерно %1").arg(seed_);
+  const Phase phase = State();
+  if (phase == Phase::Waiting) {
+    if (loaded_) {
+      const World& saved = *settings_.load->world;
+      lines << QStringLiteral(u"Сохранённый мир %1 × %2, такт %3: «Старт» продолжит его")
+                   .arg(saved.N)
+                   .arg(saved.M)
+                   .arg(saved.TicksDone);
+      lines << QString::fromStdString(settings_.load->path);
+    } else {
+      lines << QStringLiteral(u"Зерно %1 · введите N и M и нажмите «Старт» или Enter").arg(seed_);
+    }
+    lines << QStringLiteral(u"F1 — клавиши");
+    return lines;
+  }
+  const World& world = *world_;
+  const Leader leader = FindLeader(world);
+  const int64_t cities = int64_t{world.N} * world.M;
+  lines << QStringLiteral(u"Такт %1 · %2 · карта %3 × %4").arg(world.TicksDone).arg(source).arg(world.N).arg(world.M);
+  QString states = QStringLiteral(u"Государств: %1").arg(CountStates(world));
+  if (leader.capital) {
+    states += QStringLiteral(u" · лидер %1: %2, %3 карты")
+                  .arg(NameText(leader.capital->Name),
+                       Counted(static_cast<uint64_t>(leader.size), u"город", u"города", u"городов"),
+                       Percent(cities > 0 ? static_cast<double>(leader.size) / static_cast<double>(cities) : 0));
+  }
+  lines << states;
+  if (racing_) {
+    lines << QStringLiteral(u"До конца как можно быстрее: %1 тактов/с · любая клавиша остановит").arg(Rate(rate_.PerSecond()));
+  } else if (phase != Phase::Over) {
+    const QString pace = kPaces[pace_] == 0 ? QStringLiteral(u"как можно быстрее")
+                                            : QStringLiteral(u"%1 тактов/с").arg(kPaces[pace_]);
+    lines << QStringLiteral(u"Темп: %1 · идёт %2 тактов/с")
+                 .arg(pace, phase == Phase::Running ? Rate(rate_.PerSecond()) : QStringLiteral(u"—"));
+  }
+  if (phase == Phase::Paused) lines << QStringLiteral(u"Пауза · → — один такт · Пробел — продолжить");
+  if (phase == Phase::Over) {
+    lines << QStringLiteral(u"Конец: %1 владеет всей картой %2")
+                 .arg(leader.capital ? NameText(leader.capital->Name) : QString(), AfterTicks(world.TicksDone));
+    lines << QStringLiteral(u"N — новый прогон");
+  }
+  return lines;
+}
+
+QStringList TFmMain::TipLines() const {
+  if (!mouse_ || State() == Phase::Waiting) return {};
+  const double sx = static_cast<double>(picture_->Width()) / std::max(1, ImScene->width());
+  const double sy = static_cast<double>(picture_->Height()) / std::max(1, ImScene->height());
+  const auto cell = CellAt(*world_, QPoint(static_cast<int>(mouse_->x() * sx), static_cast<int>(mouse_->y() * sy)));
+  if (!cell) return {};
+  return CityTip(*world_, *cell);
+}
+
+void TFmMain::HoverMap(std::optional<QPoint> at) {
+  mouse_ = at;
+  ImScene->Invalidate();
+}
+
+void TFmMain::ClickMap(QPoint at) {
+  if (State() == Phase::Waiting) return;
+  const double sx = static_cast<double>(picture_->Width()) / std::max(1, ImScene->width());
+  const double sy = static_cast<double>(picture_->Height()) / std::max(1, ImScene->height());
+  const auto cell = CellAt(*world_, QPoint(static_cast<int>(at.x() * sx), static_cast<int>(at.y() * sy)));
+  // A click outlines the state of the city clicked; the next click takes the outline away, or moves it.
+  const std::optional<Cell> state = cell ? std::optional<Cell>(StateOf(*world_, *cell)) : std::nullopt;
+  outline_ = state && state != outline_ && StateStands(*world_, *state) ? state : std::nullopt;
+  ImScene->Invalidate();
+}
+
+void TFmMain::PaintOverlay(QPainter& painter) {
+  const QRect area = ImScene->rect();
+  const double sx = static_cast<double>(ImScene->width()) / std::max(1, picture_->Width());
+  const double sy = static_cast<double>(ImScene->height()) / std::max(1, picture_->Height());
+  if (clearView_ && !clearPicture_.isNull() && world_->N > 0) painter.drawImage(area, clearPicture_);
+  if (outline_ && StateStands(*world_, *outline_)) PaintStateOutline(painter, *world_, *outline_, sx, sy);
+  QStringList box;
+  if (info_ || racing_) box = InfoLines();
+  if (!note_.isEmpty() && noteAt_.isValid() && noteAt_.elapsed() < kNoteMs) box << note_;
+  PaintTextBox(painter, area, box, Place::TopRight);
+  if (mouse_) PaintTextBox(painter, area, TipLines(), Place::NearPoint, *mouse_);
+  if (help_) {
+    std::vector<std::pair<QString, QString>> rows;
+    for (const KeyBinding& key : WindowKeys()) {
+      if (key.name) rows.emplace_back(QString::fromUtf16(key.name), QString::fromUtf16(key.meaning));
+    }
+    rows.emplace_back(QStringLiteral(u"мышь"), QStringLiteral(u"над городом — его сведения; щелчок — обвести его государство"));
+    PaintKeyTable(painter, area, QStringLiteral(u"Клавиши"), rows);
+  }
+}
+
+}  // namespace virmal

@@ -1,0 +1,219 @@
+// What the window draws from the world over the picture, on small hand-set
+// worlds: the city under a point, its tooltip, a state's outline and the
+// clear view; and the mouse over the window's map.
+#include <memory>
+
+#include <QApplication>
+#include <QTest>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "window/Main.h"
+#include "window/MapMarks.h"
+#include "window/WindowTestSupport.h"
+
+namespace {
+
+using namespace virmal;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// A 3 x 4 map, cells of 10 x 8 pixels: state A (capital 1,1) holds the left
+// half, state B (capital 2,4) the right half, and 3,2 is a state of its own.
+struct ThreeStates {
+  std::unique_ptr<World> world = std::make_unique<World>();
+  ThreeStates() {
+    World& w = *world;
+    w.N = 3;
+    w.M = 4;
+    w.CellW = 10;
+    w.CellH = 8;
+    for (int32_t r = 1; r <= 3; ++r) {
+      for (int32_t c = 1; c <= 4; ++c) Join(r, c, c <= 2 ? 1 : 2, c <= 2 ? 1 : 4);
+    }
+    Join(3, 2, 3, 2);
+    Capital(1, 1, "\xC0\xE1\xE2", 0xC0, 0x10, 0x10, 5);  // "Абв" in CP1251
+    Capital(2, 4, "BBBB", 0x10, 0x10, 0xC0, 6);
+    Capital(3, 2, "CCCC", 0x10, 0xC0, 0x10, 1);
+    Gostvo& city = w.Gos[2][1];
+    city.Warriors = 17;
+    city.Gold = -4;
+    city.Food = 250;
+    city.Fortress = 3;
+    city.GoldRate = 12;
+    city.FoodRate = 34;
+    city.TaxRate = 56;
+  }
+  void Join(int32_t r, int32_t c, int32_t capRow, int32_t capCol) {
+    Gostvo& city = world->Gos[r][c];
+    city = Gostvo{};
+    city.CapRow = capRow;
+    city.CapCol = capCol;
+  }
+  void Capital(int32_t r, int32_t c, const char* name, int red, int green, int blue, int32_t size) {
+    for (int32_t rr = 1; rr <= 3; ++rr) {
+      for (int32_t cc = 1; cc <= 4; ++cc) {
+        Gostvo& city = world->Gos[rr][cc];
+        if (city.CapRow != r || city.CapCol != c) continue;
+        city.Name = StateName::From(name);
+        city.ColorR = red, city.ColorG = green, city.ColorB = blue;
+      }
+    }
+    Gostvo& capital = world->Gos[r][c];
+    capital.IsCapital = true;
+    capital.Size = size;
+  }
+};
+
+TEST(MapMarksTest, ThePointOfAPictureFindsItsCity) {
+  ThreeStates map;
+  struct Row {
+    QPoint at;
+    std::optional<Cell> cell;
+  } rows[] = {{{0, 0}, Cell{1, 1}},   {{9, 7}, Cell{1, 1}},   {{10, 7}, Cell{1, 2}}, {{39, 23}, Cell{3, 4}},
+              {{40, 0}, std::nullopt}, {{0, 24}, std::nullopt}, {{-1, 3}, std::nullopt}};
+  for (const Row& row : rows) EXPECT_EQ(CellAt(*map.world, row.at), row.cell) << row.at.x() << "," << row.at.y();
+  World empty;
+  EXPECT_EQ(CellAt(empty, {0, 0}), std::nullopt) << "no map before Старт";
+}
+
+TEST(MapMarksTest, TheTooltipTellsWhereTheCityIsItsStateAndItsStocks) {
+  ThreeStates map;
+  const QString tip = CityTip(*map.world, {2, 1}).join('\n');
+  for (const char* part : {"Строка 2, столбец 1: Абв", "Столица: Абв, строка 1, столбец 1", "Воины 17",
+                           "золото -4", "еда 250", "Крепость 3", "налог 56 %", "золото 12, еда 34",
+                           "Государство: 5 городов"}) {
+    EXPECT_THAT(tip.toStdString(), HasSubstr(part));
+  }
+  const QString capital = CityTip(*map.world, {3, 2}).join('\n');
+  EXPECT_THAT(capital.toStdString(), HasSubstr("CCCC (столица)"));
+  EXPECT_THAT(capital.toStdString(), HasSubstr("Государство: 1 город"));
+}
+
+TEST(MapMarksTest, AStateStandsWhileItsCapitalIsOne) {
+  ThreeStates map;
+  EXPECT_EQ(StateOf(*map.world, {3, 3}), Cell(2, 4));
+  EXPECT_TRUE(StateStands(*map.world, {2, 4}));
+  EXPECT_FALSE(StateStands(*map.world, {2, 3})) << "not a capital";
+  EXPECT_FALSE(StateStands(*map.world, {0, 0}));
+  map.world->Gos[2][4].IsCapital = false;  // taken
+  EXPECT_FALSE(StateStands(*map.world, {2, 4}));
+}
+
+TEST(MapMarksTest, TheOutlineRunsAlongTheStatesBorderOnly) {
+  ThreeStates map;
+  QImage image(40, 24, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  {
+    QPainter painter(&image);
+    PaintStateOutline(painter, *map.world, {2, 4}, 1.0, 1.0);
+  }
+  const QRgb gray = QColor(Qt::gray).rgb();
+  // The state of 2,4 is columns 3 and 4: its left border is x = 20, the map's edges close it.
+  EXPECT_NE(image.pixel(20, 12), gray);
+  EXPECT_NE(image.pixel(39, 12), gray);
+  EXPECT_NE(image.pixel(30, 0), gray);
+  EXPECT_EQ(image.pixel(30, 12), gray) << "inside";
+  EXPECT_EQ(image.pixel(5, 12), gray) << "another state";
+}
+
+TEST(MapMarksTest, TheClearViewIsSolidMarksCapitalsPaintsTheMarginsAndNamesTheLargest) {
+  ThreeStates map;
+  map.world->CellW = 60;
+  map.world->CellH = 40;
+  QImage clear;
+  const std::vector<Cell> named = RenderClearView(*map.world, 250, 130, clear);
+  ASSERT_EQ(clear.size(), QSize(250, 130));
+  EXPECT_THAT(named, ElementsAre(Cell{2, 4}, Cell{1, 1}, Cell{3, 2})) << "largest first";
+  const QRgb margin = clear.pixel(249, 129);
+  EXPECT_EQ(clear.pixel(245, 5), margin) << "right of the map";
+  EXPECT_EQ(clear.pixel(5, 125), margin) << "below it";
+  EXPECT_NE(margin, qRgb(255, 255, 255)) << "painted, not the picture's white";
+  // A city that is no capital is solid in its state's colour, its edge towards another state darker.
+  EXPECT_EQ(clear.pixel(2, 118), qRgb(0xC0, 0x10, 0x10));
+  EXPECT_EQ(clear.pixel(110, 60), qRgb(0xC0, 0x10, 0x10));
+  EXPECT_NE(clear.pixel(119, 60), qRgb(0xC0, 0x10, 0x10)) << "the border with B";
+  EXPECT_EQ(clear.pixel(150, 118), qRgb(0x10, 0x10, 0xC0));
+  // A capital's mark in the middle of its cell: black ringed, white inside.
+  EXPECT_EQ(clear.pixel(90 - 6, 100), qRgb(0, 0, 0));
+  EXPECT_EQ(clear.pixel(90, 100), qRgb(255, 255, 255));
+}
+
+TEST(MapMarksTest, TheClearViewNamesTwentyStatesAtMost) {
+  auto world = std::make_unique<World>();
+  world->N = 5;
+  world->M = 6;
+  world->CellW = 40;
+  world->CellH = 30;
+  for (int32_t r = 1; r <= 5; ++r) {
+    for (int32_t c = 1; c <= 6; ++c) {
+      Gostvo& city = world->Gos[r][c];
+      city.IsCapital = true;
+      city.CapRow = r;
+      city.CapCol = c;
+      city.Size = (r - 1) * 6 + c;  // 1..30
+      city.Name = StateName::From("ABCD");
+    }
+  }
+  QImage clear;
+  const std::vector<Cell> named = RenderClearView(*world, 240, 150, clear);
+  ASSERT_EQ(named.size(), static_cast<std::size_t>(kNamedStates));
+  EXPECT_EQ(named.front(), Cell(5, 6));
+  EXPECT_EQ(named.back(), Cell(2, 5)) << "size 11, the twentieth largest";
+}
+
+class MouseTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TFmMain> StartedForm() {
+    FormSettings settings;
+    settings.seed = 99;
+    settings.logPath = dir.File("Srag.log");
+    settings.saveDir = dir.Path().string();
+    auto form = std::make_unique<TFmMain>(settings);
+    form->show();
+    wintest::TypeInto(*form->Edit1, "4");
+    wintest::TypeInto(*form->Edit2, "5");
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    form->BtnPauseClick();
+    form->StepKey();
+    return form;
+  }
+  QPoint CentreOf(const TFmMain& form, Cell cell) const {
+    return {(cell.second - 1) * form.Sim().CellW + form.Sim().CellW / 2,
+            (cell.first - 1) * form.Sim().CellH + form.Sim().CellH / 2};
+  }
+  wintest::TempDir dir;
+};
+
+TEST_F(MouseTest, OverACellTheTooltipNamesItAndLeavingTheMapTakesItAway) {
+  auto form = StartedForm();
+  EXPECT_TRUE(form->TipLines().isEmpty());
+  QTest::mouseMove(form->ImScene, CentreOf(*form, {3, 4}));
+  ASSERT_FALSE(form->TipLines().isEmpty());
+  EXPECT_THAT(form->TipLines().front().toStdString(), HasSubstr("Строка 3, столбец 4"));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(form->ImScene, &leave);
+  EXPECT_TRUE(form->TipLines().isEmpty());
+}
+
+TEST_F(MouseTest, AClickOutlinesTheStateAndTheNextClickTakesItAwayOrMovesIt) {
+  auto form = StartedForm();
+  const Cell first = StateOf(form->Sim(), {1, 1});
+  QTest::mouseClick(form->ImScene, Qt::LeftButton, Qt::NoModifier, CentreOf(*form, {1, 1}));
+  EXPECT_EQ(form->Outlined(), first);
+  QTest::mouseClick(form->ImScene, Qt::LeftButton, Qt::NoModifier, CentreOf(*form, {1, 1}));
+  EXPECT_EQ(form->Outlined(), std::nullopt);
+  QTest::mouseClick(form->ImScene, Qt::LeftButton, Qt::NoModifier, CentreOf(*form, {1, 1}));
+  Cell other{4, 5};
+  if (StateOf(form->Sim(), other) == first) other = {1, 1};
+  QTest::mouseClick(form->ImScene, Qt::LeftButton, Qt::NoModifier, CentreOf(*form, other));
+  EXPECT_EQ(form->Outlined(), StateOf(form->Sim(), other));
+  // Below the map, in the margin: no state.
+  QTest::mouseClick(form->ImScene, Qt::LeftButton, Qt::NoModifier,
+                    QPoint(2, form->ImScene->height() - 1));
+  if (form->Sim().CellH * 4 < form->ImScene->height()) {
+    EXPECT_EQ(form->Outlined(), std::nullopt);
+  }
+}
+
+}  // namespace
