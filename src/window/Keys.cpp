@@ -31,6 +31,7 @@ constexpr KeyBinding kKeys[] = {
     {Qt::Key_L, kNone, u"L", u"окно журнала", &TFmMain::LogKey},
     {Qt::Key_S, kCtrl, u"Ctrl+S", u"сохранить картинку (PNG)", &TFmMain::SavePictureKey},
     {Qt::Key_D, kCtrl, u"Ctrl+D", u"сохранить мир (дамп для --load)", &TFmMain::SaveWorldKey},
+    {Qt::Key_R, kNone, u"R", u"запись видео (MP4 в рабочей папке): начать или остановить", &TFmMain::RecordKey},
     {Qt::Key_N, kNone, u"N", u"новый прогон (после конца)", &TFmMain::NewRunKey},
     {Qt::Key_Return, kNone, u"Enter", u"«Старт» (в полях N и M)", &TFmMain::EnterKey},
     {Qt::Key_Enter, kNone, nullptr, nullptr, &TFmMain::EnterKey},

@@ -71,6 +71,7 @@ TFmMain::TFmMain(FormSettings settings)
     // The windows of its own go with it, or they would keep the program open.
     if (chart_) chart_->close();
     if (logWindow_) logWindow_->close();
+    StopRecording();
     CloseLog();
   };
 
@@ -89,6 +90,11 @@ TFmMain::TFmMain(FormSettings settings)
 
 TFmMain::~TFmMain() {
   Timer1.SetEnabled(false);
+  // A video still open is finished as it stands, with no box: the form is going.
+  if (video_) {
+    std::string ignored;
+    video_->Close(ignored);
+  }
   CloseLog();
   // The picture draws with the teams' threads: it goes first.
   picture_.reset();

@@ -12,6 +12,7 @@
 #include "driver/RunTick.h"
 #include "log/EventLog.h"
 #include "render/PictureCanvas.h"
+#include "render/VideoEncoder.h"
 #include "window/MapMarks.h"
 #include "window/RunStats.h"
 #include "window/Toolkit.h"
@@ -94,6 +95,7 @@ class TFmMain : public tk::Form {
   void SaveWorldKey();
   void NewRunKey();
   void EnterKey();
+  void RecordKey();
   // A key pressed while running to the end stops it.
   void StopRace();
 
@@ -138,6 +140,9 @@ class TFmMain : public tk::Form {
   bool OwnsWindow(const QWidget* window) const;
   // Ticks run since the window was made, for measuring the pace.
   uint64_t TicksRun() const { return ticksRun_; }
+  // The video R is writing, or "" when none; and what the overlay says of it.
+  const std::string& RecordingPath() const { return videoPath_; }
+  QString RecordingNote() const;
 
  private:
   void ShowError(const QString& text);
@@ -160,6 +165,10 @@ class TFmMain : public tk::Form {
   void ShowStartControls(bool shown);
   void MakePicture();
   std::string FileStem() const;
+  // R's video: the picture as shown, when it shows a tick not yet recorded.
+  void RecordShownFrame();
+  // Finishes the video, its last frame standing until now; safe to repeat.
+  void StopRecording();
 
   FormSettings settings_;
   std::unique_ptr<World> world_;
@@ -203,6 +212,12 @@ class TFmMain : public tk::Form {
   LogWindow* logWindow_ = nullptr;  // made on the first L
   // The bytes the log's writer writes, for the log window while it is open.
   std::shared_ptr<LogTap> tap_;
+
+  // R: the run as shown, frames at the moments they are shown.
+  std::unique_ptr<VideoEncoder> video_;
+  std::string videoPath_;
+  QElapsedTimer videoClock_;
+  uint64_t videoTick_ = UINT64_MAX;  // the tick of the last frame recorded
 };
 
 // Opens the main window and runs until it closes; returns the exit status.

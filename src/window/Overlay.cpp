@@ -99,6 +99,8 @@ void TFmMain::PaintOverlay(QPainter& painter) {
   if (outline_ && StateStands(*world_, *outline_)) PaintStateOutline(painter, *world_, *outline_, sx, sy);
   QStringList box;
   if (info_ || racing_) box = InfoLines();
+  // Said whatever else is shown: the keys go on being watched.
+  if (video_) box << RecordingNote();
   if (!note_.isEmpty() && noteAt_.isValid() && noteAt_.elapsed() < kNoteMs) box << note_;
   PaintTextBox(painter, area, box, Place::TopRight);
   if (mouse_) PaintTextBox(painter, area, TipLines(), Place::NearPoint, *mouse_);

@@ -117,6 +117,7 @@ void TFmMain::EnterKey() {
 void TFmMain::NewRunKey() {
   if (Busy() || State() != Phase::Over) return;
   // A new world, generator and picture; the log is emptied as at start-up, so it holds this run only.
+  StopRecording();
   world_ = std::make_unique<World>();
   over_ = false;
   loaded_ = false;
@@ -211,6 +212,7 @@ void TFmMain::ShowFrame(bool now) {
   }
   showLater_.stop();
   shownAt_.start();
+  RecordShownFrame();
   if (!picture_->Status().empty()) {
     const QString line = FromCp1251(picture_->Status());
     TextOut(1, height() - TextHeight(line), line);
