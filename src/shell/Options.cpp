@@ -63,7 +63,7 @@ constexpr const char* kOtherGroup = "Other";
 
 // One option as help shows it and as its words become Options. A flag has
 // `field`; an option with a value has `take`, which refuses a bad text.
-struct OptionSpec {
+struct OptionEntry {
   const char* names;  // as the library takes them: "--rows", "-h,--help"
   const char* flag;   // as messages name it
   const char* value;  // the value's name in the help, or nullptr for a flag
@@ -77,7 +77,7 @@ struct OptionSpec {
 };
 
 // Every option, in the order help lists them.
-std::vector<OptionSpec> Specs() {
+std::vector<OptionEntry> OptionTable() {
   return {
       {"--seed", "--seed", "S", kBothGroup,
        "the generator's state before the first draw, 0 to 4294967295; without it the\n"
@@ -215,20 +215,20 @@ std::vector<OptionSpec> Specs() {
 
 // The library reads the words and finds the options; the values and the
 // messages stay ours, as scripts know them.
-void Describe(CLI::App& app, const std::vector<OptionSpec>& specs, std::vector<CLI::Option*>& options) {
+void Describe(CLI::App& app, const std::vector<OptionEntry>& entries, std::vector<CLI::Option*>& options) {
   app.set_help_flag();  // a plain flag below, so that a bad word after --help is still reported
   app.allow_extras();   // unknown words are collected and named below
-  for (const OptionSpec& spec : specs) {
+  for (const OptionEntry& entry : entries) {
     CLI::Option* option = nullptr;
-    if (spec.value) {
-      option = app.add_option(spec.names, CLI::callback_t{}, spec.help)
-                   ->type_name(spec.value)
+    if (entry.value) {
+      option = app.add_option(entry.names, CLI::callback_t{}, entry.help)
+                   ->type_name(entry.value)
                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     } else {
-      const std::string& help = spec.help;
-      option = app.add_flag(spec.names, help);
+      const std::string& help = entry.help;
+      option = app.add_flag(entry.names, help);
     }
-    options.push_back(option->group(spec.group));
+    options.push_back(option->group(entry.group));
   }
 }
 
@@ -284,10 +284,10 @@ std::string Footer() {
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
-  const std::vector<OptionSpec> specs = Specs();
+  const std::vector<OptionEntry> entries = OptionTable();
   CLI::App app;
   std::vector<CLI::Option*> handles;
-  Describe(app, specs, handles);
+  Describe(app, entries, handles);
   std::vector<std::string> words(args.rbegin(), args.rend());  // the library takes them last first
   try {
     app.parse(words);
@@ -307,27 +307,27 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   std::set<std::string> given;
   for (const CLI::Option* option : app.parse_order()) {
     const std::size_t k = static_cast<std::size_t>(std::find(handles.begin(), handles.end(), option) - handles.begin());
-    const OptionSpec& spec = specs[k];
+    const OptionEntry& entry = entries[k];
     const std::size_t use = uses[option]++;
     if (use == 1) {
-      error = std::string(spec.flag) + " is given twice";
+      error = std::string(entry.flag) + " is given twice";
       return false;
     }
     if (use > 1) continue;
-    given.insert(spec.flag);
+    given.insert(entry.flag);
     const std::string& text = option->results().front();
-    if (spec.field) {
+    if (entry.field) {
       // A flag's word alone gives "true"; --flag=value gives the value.
       if (text != "true") {
-        error = std::string(spec.flag) + " takes no value, not '" + text + "'";
+        error = std::string(entry.flag) + " takes no value, not '" + text + "'";
         return false;
       }
-      o.*spec.field = true;
+      o.*entry.field = true;
     } else if (text.empty()) {
-      error = std::string(spec.flag) + " needs a value";
+      error = std::string(entry.flag) + " needs a value";
       return false;
-    } else if (!spec.take(text, o)) {
-      error = std::string(spec.flag) + " " + spec.rule + ", not '" + text + "'";
+    } else if (!entry.take(text, o)) {
+      error = std::string(entry.flag) + " " + entry.rule + ", not '" + text + "'";
       return false;
     }
   }
@@ -342,9 +342,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     return true;
   }
   if (!o.headless) {
-    for (const OptionSpec& spec : specs) {
-      if (!spec.windowToo && given.count(spec.flag) && spec.field != &Options::headless) {
-        error = std::string(spec.flag) + " needs --headless; the window takes only --seed and --load";
+    for (const OptionEntry& entry : entries) {
+      if (!entry.windowToo && given.count(entry.flag) && entry.field != &Options::headless) {
+        error = std::string(entry.flag) + " needs --headless; the window takes only --seed and --load";
         return false;
       }
     }
@@ -374,10 +374,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
 }
 
 std::string HelpText() {
-  const std::vector<OptionSpec> specs = Specs();
+  const std::vector<OptionEntry> entries = OptionTable();
   CLI::App app("Virmal: warring city-states on a map of cities, in a window or headless.", "virmal");
   std::vector<CLI::Option*> handles;
-  Describe(app, specs, handles);
+  Describe(app, entries, handles);
   auto formatter = std::make_shared<HelpFormatter>();
   formatter->column_width(22);
   app.formatter(formatter);
