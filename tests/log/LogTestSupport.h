@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -149,5 +151,24 @@ template <typename Fail>
 std::unique_ptr<LogFormatter> MakeFailingFormatter(FormatterLog& log, Fail fail) {
   return std::make_unique<FailingFormatter<Fail>>(log, fail);
 }
+
+// Hands out given bytes, one piece a call, in place of the designed text; throws on "!".
+class PiecesFormatter : public LogFormatter {
+ public:
+  explicit PiecesFormatter(std::deque<std::string>& pieces) : pieces_(pieces) {}
+  void Format(const LogBatch&, bool, ByteBuffer& out) override {
+    if (pieces_.front() == "!") {
+      pieces_.pop_front();
+      throw std::bad_alloc();
+    }
+    const std::string& p = pieces_.front();
+    if (!p.empty()) std::memcpy(out.Reserve(p.size()), p.data(), p.size());
+    out.size += p.size();
+    pieces_.pop_front();
+  }
+
+ private:
+  std::deque<std::string>& pieces_;
+};
 
 }  // namespace virmal::testing

@@ -10,28 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "log/ReformedFormatter.h"
+#include "log/LogTestSupport.h"
 
 namespace virmal {
 namespace {
 
-// Hands out given bytes, one piece a call, in place of the designed text; throws on "!".
-class PiecesFormatter : public LogFormatter {
- public:
-  explicit PiecesFormatter(std::deque<std::string>& pieces) : pieces_(pieces) {}
-  void Format(const LogBatch&, bool, ByteBuffer& out) override {
-    if (pieces_.front() == "!") {
-      pieces_.pop_front();
-      throw std::bad_alloc();
-    }
-    const std::string& p = pieces_.front();
-    if (!p.empty()) std::memcpy(out.Reserve(p.size()), p.data(), p.size());
-    out.size += p.size();
-    pieces_.pop_front();
-  }
-
- private:
-  std::deque<std::string>& pieces_;
-};
+using testing::PiecesFormatter;
 
 struct Piece {
   std::string bytes;

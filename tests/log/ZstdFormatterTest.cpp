@@ -11,27 +11,12 @@
 #include <zstd.h>
 
 #include "log/ZstdFormatter.h"
+#include "log/LogTestSupport.h"
 
 namespace virmal {
 namespace {
 
-class PiecesFormatter : public LogFormatter {
- public:
-  explicit PiecesFormatter(std::deque<std::string>& pieces) : pieces_(pieces) {}
-  void Format(const LogBatch&, bool, ByteBuffer& out) override {
-    if (pieces_.front() == "!") {
-      pieces_.pop_front();
-      throw std::bad_alloc();
-    }
-    const std::string& p = pieces_.front();
-    if (!p.empty()) std::memcpy(out.Reserve(p.size()), p.data(), p.size());
-    out.size += p.size();
-    pieces_.pop_front();
-  }
-
- private:
-  std::deque<std::string>& pieces_;
-};
+using testing::PiecesFormatter;
 
 // The bytes of `stream`, which must be whole frames only.
 std::string Decompress(const std::string& stream) {
