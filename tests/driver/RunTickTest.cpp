@@ -19,15 +19,7 @@
 namespace virmal {
 namespace {
 
-std::unique_ptr<World> Generated(int32_t n, int32_t m, Rng& rng) {
-  auto world = std::make_unique<World>();
-  world->N = n;
-  world->M = m;
-  world->CellW = 10;
-  world->CellH = 10;
-  GenerateWorld(*world, rng);
-  return world;
-}
+std::unique_ptr<World> Generated(int32_t n, int32_t m, Rng& rng) { return testing::GeneratedWorld(n, m, rng); }
 
 // Records where each write to the file ended, and fails while `failing` is set.
 class RecordingSink : public LogSink {

@@ -19,15 +19,7 @@
 namespace virmal {
 namespace {
 
-std::unique_ptr<World> Generated(int32_t side, Rng& rng) {
-  auto world = std::make_unique<World>();
-  world->N = side;
-  world->M = side;
-  world->CellW = 4;
-  world->CellH = 4;
-  GenerateWorld(*world, rng);
-  return world;
-}
+std::unique_ptr<World> Generated(int32_t side, Rng& rng) { return testing::GeneratedWorld(side, side, rng, 4); }
 
 // The designed text until tick `from`, whose text can never be made: the
 // text buffer cannot grow.

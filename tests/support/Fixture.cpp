@@ -1,5 +1,7 @@
 #include "support/Fixture.h"
 
+#include "world/GenerateWorld.h"
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -8,6 +10,16 @@
 #include "log/Utf8.h"
 
 namespace virmal::testing {
+
+std::unique_ptr<World> GeneratedWorld(int32_t n, int32_t m, Rng& rng, int32_t cell) {
+  auto world = std::make_unique<World>();
+  world->N = n;
+  world->M = m;
+  world->CellW = cell;
+  world->CellH = cell;
+  GenerateWorld(*world, rng);
+  return world;
+}
 
 std::unique_ptr<World> MakeWorld(int32_t n, int32_t m) {
   auto world = std::make_unique<World>();

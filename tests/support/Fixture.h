@@ -7,6 +7,7 @@
 
 #include "log/EventLog.h"
 #include "log/LogSink.h"
+#include "world/Random.h"
 #include "world/World.h"
 
 namespace virmal::testing {
@@ -14,6 +15,8 @@ namespace virmal::testing {
 // An N x M world of one-city states named after their position ("a11", "a12", ...),
 // each its own capital with Size 1, every other field 0 except rates of 1.
 std::unique_ptr<World> MakeWorld(int32_t n, int32_t m);
+// An N x M world as a run starts it, drawn from `rng`, with square cells of `cell` pixels.
+std::unique_ptr<World> GeneratedWorld(int32_t n, int32_t m, Rng& rng, int32_t cell = 10);
 
 // UTF-8 text as CP1251 bytes, for writing expected log lines readably.
 std::string Cp1251(std::string_view utf8);
