@@ -10,8 +10,9 @@
 // their incomes, takes their actions and, once all the tribute is summed,
 // adds what the cities after them paid. The calling thread walks the map in
 // row-major order behind the marks making only the draws, the one chain no
-// thread can share; the tribute is summed in the same order by whichever
-// thread has just made a block's incomes.
+// thread can share. The tribute paid within a block is summed by the thread
+// making its incomes; what is paid across blocks is summed block by block in
+// order by whichever thread has just made a block's incomes.
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -30,10 +31,23 @@ void MarkDraws(const World& world, EconomyScratch& scratch, RowBlock rows) {
   }
 }
 
+// The first cell index of the rows of `block`, where its lists begin: a block
+// never has more cities than cell indices from there to its last row's end.
+uint32_t FirstCellOf(const EconomyScratch& scratch, int block) {
+  return CellIndex(RowsOf(block, scratch.blocks, scratch.rows).first, 0);
+}
+
 // Also keeps the size of each city's state as the pass found it, for the
 // city's fortress: no Size changes before every income is made, but the
 // caller's step in Finish may clear them while later blocks still act.
-void EarnIncome(const World& world, EconomyScratch& scratch, RowBlock rows) {
+// Sums the tribute paid within the block, in row-major order, and lists what
+// goes to other blocks for the walk.
+void EarnIncome(const World& world, EconomyScratch& scratch, int block) {
+  const RowBlock rows = RowsOf(block, scratch.blocks, scratch.rows);
+  const uint32_t firstCell = CellIndex(rows.first, 0), endCell = CellIndex(rows.last + 1, 0);
+  EconomyScratch::Payment* payments = scratch.payments.data() + firstCell;
+  uint16_t* paid = scratch.paidInBlockCells.data() + firstCell;
+  int32_t paymentCount = 0, paidCount = 0;
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
       const Gostvo& city = world.Gos[i][j];
@@ -42,14 +56,31 @@ void EarnIncome(const World& world, EconomyScratch& scratch, RowBlock rows) {
       const int32_t stateSize = world.Gos[city.CapRow][city.CapCol].Size;
       scratch.stateSize[k] = stateSize;
       const Income income = ComputeIncome(world, i, j, stateSize);
-      EconomyScratch::Walk& walk = scratch.walk[k];
-      walk.tributeGold = income.TributeGold;
-      walk.tributeFood = income.TributeFood;
-      walk.capital = capital;
-      scratch.ownGold[k] = income.OwnGold;
-      scratch.ownFood[k] = income.OwnFood;
+      // A payment of nothing changes no sum; a capital pays none.
+      if ((income.TributeGold | income.TributeFood) != 0) {
+        if (capital >= firstCell && capital < endCell) {
+          if (!scratch.paidInBlock[capital]) {
+            scratch.paidInBlock[capital] = 1;
+            paid[paidCount++] = static_cast<uint16_t>(capital);
+          }
+          EconomyScratch::Tribute& sum = scratch.inBlock[capital];
+          sum.gold += income.TributeGold;
+          sum.food += income.TributeFood;
+        } else if (paymentCount > 0 && payments[paymentCount - 1].capital == capital) {
+          payments[paymentCount - 1].gold += income.TributeGold;
+          payments[paymentCount - 1].food += income.TributeFood;
+        } else {
+          payments[paymentCount++] = {capital, income.TributeGold, income.TributeFood};
+        }
+      }
+      // After the city's own payment: one that points at itself holds its own tribute.
+      const EconomyScratch::Tribute atTurn = scratch.inBlock[k];
+      scratch.inBlockAtTurn[k] = atTurn;
+      scratch.own[k] = {atTurn.gold + income.OwnGold, atTurn.food + income.OwnFood};
     }
   }
+  scratch.paymentCount[static_cast<std::size_t>(block)] = paymentCount;
+  scratch.paidInBlockCount[static_cast<std::size_t>(block)] = paidCount;
 }
 
 // The one chain no thread can share: the generator's state from city to
@@ -68,21 +99,32 @@ uint32_t WalkDraws(const World& world, uint32_t state, EconomyScratch& scratch, 
   return state;
 }
 
-// The tribute each city holds when its turn comes, in row-major order.
-void SumTribute(const World& world, EconomyScratch& scratch, RowBlock rows) {
-  const EconomyScratch::Walk* walks = scratch.walk.data();
-  EconomyScratch::Turn* turns = scratch.turns.data();
-  uint32_t* gold = scratch.receivedGold.data();
-  uint32_t* food = scratch.receivedFood.data();
-  for (int32_t i = rows.first; i <= rows.last; ++i) {
-    for (int32_t j = 1; j <= world.M; ++j) {
-      const uint32_t k = CellIndex(i, j);
-      const EconomyScratch::Walk& walk = walks[k];
-      gold[walk.capital] += walk.tributeGold;
-      food[walk.capital] += walk.tributeFood;
-      turns[k].beforeGold = gold[k];
-      turns[k].beforeFood = food[k];
+// The walk's step for `block`, in block order: what the blocks before it paid
+// its cities is all summed, so that part is kept for their turns; then the
+// block's payments to other blocks are added.
+void SumTribute(EconomyScratch& scratch, int block) {
+  const auto b = static_cast<std::size_t>(block);
+  const uint16_t* reached = scratch.paidFromOthersCells.data() + FirstCellOf(scratch, block);
+  const int32_t reachedCount = scratch.paidFromOthersCount[b];
+  for (int32_t n = 0; n < reachedCount; ++n) scratch.fromOthersAtTurn[reached[n]] = scratch.fromOthers[reached[n]];
+  scratch.paidFromOthersBeforeTurn[b] = reachedCount;
+
+  const EconomyScratch::Payment* payments = scratch.payments.data() + FirstCellOf(scratch, block);
+  for (int32_t n = 0; n < scratch.paymentCount[b]; ++n) {
+    const EconomyScratch::Payment& payment = payments[n];
+    const uint32_t capital = payment.capital;
+    if (!scratch.paidFromOthers[capital]) {
+      scratch.paidFromOthers[capital] = 1;
+      const int to = scratch.blockOfRow[capital / kGridSide];
+      int32_t& count = scratch.paidFromOthersCount[static_cast<std::size_t>(to)];
+      scratch.paidFromOthersCells[FirstCellOf(scratch, to) + static_cast<uint32_t>(count++)] =
+          static_cast<uint16_t>(capital);
+      // A block the walk has passed: its cities had their turns without this.
+      if (to < block) scratch.fromOthersAtTurn[capital] = {0, 0};
     }
+    EconomyScratch::Tribute& sum = scratch.fromOthers[capital];
+    sum.gold += payment.gold;
+    sum.food += payment.food;
   }
 }
 
@@ -90,7 +132,7 @@ void SumTribute(const World& world, EconomyScratch& scratch, RowBlock rows) {
 // one kind of action has no branch on a random draw, and the processor can
 // overlap the long division chains of consecutive cities.
 // The cities that dispatch are kept row by row, for the combat pass too.
-void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
+void TakeActions(World& world, EconomyScratch& scratch, int block, RowBlock rows) {
   // Each list has room for every cell index of the block's rows.
   uint16_t* fortress = scratch.fortressCells.data() + CellIndex(rows.first, 0);
   uint16_t* recruit = scratch.recruitCells.data() + CellIndex(rows.first, 0);
@@ -103,11 +145,10 @@ void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
     int32_t dispatches = 0;
     for (int32_t j = 1; j <= world.M; ++j) {
       const uint32_t k = CellIndex(i, j);
-      const EconomyScratch::Turn& turn = scratch.turns[k];
       Gostvo& city = world.Gos[i][j];
-      // As the city stands when its turn comes in row-major order.
-      city.Food = WrapAdd(city.Food, turn.beforeFood + scratch.ownFood[k]);
-      city.Gold = WrapAdd(city.Gold, turn.beforeGold + scratch.ownGold[k]);
+      const EconomyScratch::Tribute& own = scratch.own[k];
+      city.Food = WrapAdd(city.Food, own.food);
+      city.Gold = WrapAdd(city.Gold, own.gold);
       const auto cell = static_cast<uint16_t>(k);
       const uint32_t action = Rng::Scale(Rng::Next(scratch.drawState[k]), 3);
       fortress[fortresses] = cell;
@@ -118,6 +159,18 @@ void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
       dispatches += action == 2 && scratch.march[k] == kMarches;
     }
     scratch.campaignsOnRow[static_cast<std::size_t>(i)] = dispatches;
+  }
+  // As each city stands when its turn comes in row-major order: with what
+  // other blocks paid it by then.
+  {
+    const uint16_t* reached = scratch.paidFromOthersCells.data() + CellIndex(rows.first, 0);
+    const int32_t reachedCount = scratch.paidFromOthersBeforeTurn[static_cast<std::size_t>(block)];
+    for (int32_t n = 0; n < reachedCount; ++n) {
+      const EconomyScratch::Tribute& paid = scratch.fromOthersAtTurn[reached[n]];
+      Gostvo& city = world.Gos[rowOf(reached[n])][colOf(reached[n])];
+      city.Food = WrapAdd(city.Food, paid.food);
+      city.Gold = WrapAdd(city.Gold, paid.gold);
+    }
   }
   // A fortress the city cannot afford turns into recruitment in the same turn.
   for (std::size_t n = 0; n < fortresses; ++n) {
@@ -140,25 +193,30 @@ void TakeActions(World& world, EconomyScratch& scratch, RowBlock rows) {
 }
 
 // The tribute of the cities after each city, once the walk has summed it
-// all, and the caller's step. Only a city that some city pays, a capital or
-// one that points at itself, has any: the others' cells are left alone.
-void FinishBlock(World& world, EconomyScratch& scratch, RowBlock rows, RowStep later) {
-  for (int32_t i = rows.first; i <= rows.last; ++i) {
-    for (int32_t j = 1; j <= world.M; ++j) {
-      const uint32_t k = CellIndex(i, j);
-      const uint32_t food = scratch.receivedFood[k] - scratch.turns[k].beforeFood;
-      const uint32_t gold = scratch.receivedGold[k] - scratch.turns[k].beforeGold;
-      if ((food | gold) != 0) {
-        Gostvo& city = world.Gos[i][j];
-        city.Food = WrapAdd(city.Food, food);
-        city.Gold = WrapAdd(city.Gold, gold);
-      }
-      // Ready for the next pass, whose sums start from 0.
-      if ((scratch.receivedFood[k] | scratch.receivedGold[k]) != 0) {
-        scratch.receivedFood[k] = 0;
-        scratch.receivedGold[k] = 0;
-      }
-    }
+// all, and the caller's step. Only the cities some city paid are in the
+// lists; they leave the sums at 0 for the next pass.
+void FinishBlock(World& world, EconomyScratch& scratch, int block, RowStep later) {
+  const auto b = static_cast<std::size_t>(block);
+  const RowBlock rows = RowsOf(block, scratch.blocks, scratch.rows);
+  const uint32_t firstCell = CellIndex(rows.first, 0);
+  auto payLate = [&world](uint32_t cell, const EconomyScratch::Tribute& all, const EconomyScratch::Tribute& atTurn) {
+    Gostvo& city = world.Gos[cell / kGridSide][cell % kGridSide];
+    city.Food = WrapAdd(city.Food, all.food - atTurn.food);
+    city.Gold = WrapAdd(city.Gold, all.gold - atTurn.gold);
+  };
+  const uint16_t* inBlock = scratch.paidInBlockCells.data() + firstCell;
+  for (int32_t n = 0; n < scratch.paidInBlockCount[b]; ++n) {
+    const uint32_t k = inBlock[n];
+    payLate(k, scratch.inBlock[k], scratch.inBlockAtTurn[k]);
+    scratch.inBlock[k] = {0, 0};
+    scratch.paidInBlock[k] = 0;
+  }
+  const uint16_t* fromOthers = scratch.paidFromOthersCells.data() + firstCell;
+  for (int32_t n = 0; n < scratch.paidFromOthersCount[b]; ++n) {
+    const uint32_t k = fromOthers[n];
+    payLate(k, scratch.fromOthers[k], scratch.fromOthersAtTurn[k]);
+    scratch.fromOthers[k] = {0, 0};
+    scratch.paidFromOthers[k] = 0;
   }
   if (later) later(world, rows.first, rows.last);
 }
@@ -193,12 +251,12 @@ void ClaimAndMark(const World& world, EconomyScratch& scratch, int block, RowBlo
 // The tribute walk, in row-major order, as far as the blocks have their
 // incomes. Whoever makes an income takes the walk on from where it stands,
 // unless another thread is walking, so that no thread waits on the walk.
-void AdvanceSums(const World& world, EconomyScratch& scratch) {
+void AdvanceSums(EconomyScratch& scratch) {
   while (!scratch.summing.exchange(true)) {
     int b = scratch.blocksSummed.load(std::memory_order_relaxed);
     for (; b < scratch.blocks && scratch.earnedBlocks[static_cast<std::size_t>(b)].IsSet(); ++b) {
       const SetWhenDone summed(scratch.summedBlocks[static_cast<std::size_t>(b)]);
-      SumTribute(world, scratch, RowsOf(b, scratch.blocks, scratch.rows));
+      SumTribute(scratch, b);
     }
     scratch.blocksSummed.store(b, std::memory_order_relaxed);
     scratch.summing.store(false);
@@ -216,9 +274,9 @@ bool ClaimAndEarn(const World& world, EconomyScratch& scratch, int block) {
   if (scratch.earnClaimed[b].exchange(true)) return false;
   {
     const SetWhenDone earned(scratch.earnedBlocks[b]);
-    EarnIncome(world, scratch, RowsOf(block, scratch.blocks, scratch.rows));
+    EarnIncome(world, scratch, block);
   }
-  AdvanceSums(world, scratch);
+  AdvanceSums(scratch);
   return true;
 }
 
@@ -229,10 +287,10 @@ bool ClaimAndAct(World& world, EconomyScratch& scratch, int block, RowStep later
   const SetWhenDone acted(scratch.actedBlocks[b]);
   scratch.summedBlocks[b].Await();
   AwaitDrawn(scratch, rows.last);
-  TakeActions(world, scratch, rows);
+  TakeActions(world, scratch, block, rows);
   // Once the tribute is all summed, the block is finished at once.
   if (scratch.summedBlocks[static_cast<std::size_t>(scratch.blocks - 1)].IsSet()) {
-    FinishBlock(world, scratch, rows, later);
+    FinishBlock(world, scratch, block, later);
     scratch.finishedInAct[b] = true;
   }
   return true;
@@ -259,7 +317,7 @@ void RunBlocks(World& world, EconomyScratch& scratch, RowStep later, int thread,
     scratch.actedBlocks[k].Await();
     if (scratch.finishedInAct[k]) continue;
     scratch.summedBlocks[last].Await();
-    FinishBlock(world, scratch, RowsOf(b, blocks, scratch.rows), later);
+    FinishBlock(world, scratch, b, later);
   }
 }
 
@@ -274,12 +332,16 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   scratch.stateSize.resize(kCells);
   scratch.march.resize(kCells);
   scratch.drawState.resize(kCells);
-  scratch.walk.resize(kCells);
-  scratch.turns.resize(kCells);
-  scratch.ownGold.resize(kCells);
-  scratch.ownFood.resize(kCells);
-  scratch.receivedGold.resize(kCells);
-  scratch.receivedFood.resize(kCells);
+  scratch.own.resize(kCells);
+  scratch.inBlock.resize(kCells);
+  scratch.inBlockAtTurn.resize(kCells);
+  scratch.paidInBlock.resize(kCells);
+  scratch.paidInBlockCells.resize(kCells);
+  scratch.payments.resize(kCells);
+  scratch.fromOthers.resize(kCells);
+  scratch.fromOthersAtTurn.resize(kCells);
+  scratch.paidFromOthers.resize(kCells);
+  scratch.paidFromOthersCells.resize(kCells);
   scratch.fortressCells.resize(kCells);
   scratch.recruitCells.resize(kCells);
   scratch.campaignCols.resize(kCells);
@@ -299,6 +361,9 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
     scratch.summedBlocks[k].Clear();
     scratch.actedBlocks[k].Clear();
     scratch.finishedInAct[k] = false;
+    scratch.paidFromOthersCount[k] = 0;
+    const RowBlock rows = RowsOf(b, blocks, world.N);
+    for (int32_t i = rows.first; i <= rows.last; ++i) scratch.blockOfRow[static_cast<std::size_t>(i)] = b;
   }
   scratch.rowsDrawn.Store(0);
   scratch.blocksSummed.store(0);

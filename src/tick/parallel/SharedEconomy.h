@@ -13,23 +13,26 @@
 //  Mark block      the block's, or the walk's    own cells: Warriors, CapRow,      march
 //                  if first; nothing             CapCol; rows first-1..last+1:
 //                                                CapRow, CapCol
-//  Earn block      the block's, or the caller's  own cells: IsCapital, CapRow,     stateSize, walk, ownGold,
-//                  if it is late; nothing        CapCol, GoldRate, FoodRate;       ownFood
-//                                                capital (any row): TaxRate, Size
+//  Earn block      the block's, or the caller's  own cells: IsCapital, CapRow,     stateSize, own, inBlock,
+//                  if it is late; nothing        CapCol, GoldRate, FoodRate;       inBlockAtTurn, paidInBlock and
+//                                                capital (any row): TaxRate, Size  its list, payments
 //  Walk block      the caller; Mark block        march                             drawState, the generator
-//  Sum block       whichever made an income      walk                              receivedGold, receivedFood
-//                  last, one at a time; Earn                                       of any cell; turns
-//                  block, Sum block - 1
+//  Sum block       whichever made an income      payments; fromOthers of the       fromOthers, fromOthersAtTurn,
+//                  last, one at a time; Earn     cells in the block's list         paidFromOthers and the lists
+//                  block, Sum block - 1                                            of any block
 //  Act block       the block's, or the caller's  own cells: Gold, Food, Fortress,  own cells: Gold, Food,
 //                  if it is late; Sum block,     Warriors, CapRow, CapCol;         Fortress, Warriors; Pohody of
 //                  Walk block                    capital: TaxRate; rows            own cells; campaignCols,
 //                                                first-1..last+1: CapRow, CapCol;  campaignsOnRow
-//                                                the scratch of its rows
-//  Finish block    the block's; Sum of the last  receivedGold, receivedFood,       own cells: Gold, Food (of the
-//                  block (every income made),    turns                             cities paid tribute), and what
+//                                                the scratch of its rows, but for
+//                                                fromOthers: the cells the walk
+//                                                had listed by its Sum
+//  Finish block    the block's; Sum of the last  the sums of the cells in the      own cells: Gold, Food (of the
+//                  block (every income made),    block's two lists                 cities paid tribute), and what
 //                  Act block                                                       the caller's step writes (the
 //                                                                                  tick driver's: Size := 0);
-//                                                                                  receivedGold, receivedFood := 0
+//                                                                                  the sums and flags of its
+//                                                                                  listed cells := 0
 //  Combat row i    the caller; Act of every      Pohody, Name, IsCapital,          Pohody, Name, IsCapital,
 //                  block up to row               CapRow, CapCol, Warriors,         CapRow, CapCol, Warriors of
 //                  i + 2 * kTargetReach          Fortress of rows i-1..i+1         rows i-1..i+1
@@ -52,6 +55,10 @@
 //   size Earn kept (stateSize).
 // - Mark reads the Warriors of its own rows only, which no Act writes before
 //   the walk has passed them.
+// - The Sum walk goes on past a block while it acts: of the walk's lists it
+//   reads only the entries its own Sum made (paidFromOthersBeforeTurn), with
+//   their fromOthersAtTurn, which the walk sets once; later Sums append after
+//   them and add only to fromOthers.
 // The tests of tests/tick/parallel hold the economy and combat to these sets.
 #include <array>
 #include <atomic>
@@ -73,32 +80,50 @@ static_assert(kCells - 1 <= std::numeric_limits<uint16_t>::max());
 static_assert(kMaxMapSide <= std::numeric_limits<uint8_t>::max());
 
 // Scratch of the shared economy pass (RunEconomyInParallel), one entry per
-// cell index, kept between ticks so that a tick allocates nothing. Each of
-// the two ordered walks reads one small record per city and writes one, and
-// nothing else, since each of their bytes comes from or goes to another core.
+// cell index, kept between ticks so that a tick allocates nothing.
+//
+// The tribute a city holds at its turn is what the cities before it in
+// row-major order paid it. Most tribute stays within a block of rows, where
+// the block's own thread sums it as it makes the incomes; only what a city
+// pays to a capital in another block goes to the ordered walk, as runs of
+// cities paying one capital. So the one step that must go block by block in
+// order reads a few entries per block, not a record per city.
 struct EconomyScratch {
-  // What the tribute walk reads of a city, filled by the threads.
-  struct Walk {
-    uint32_t tributeGold;
-    uint32_t tributeFood;
-    uint32_t capital;  // the cell the tribute goes to
+  struct Tribute {
+    uint32_t gold;
+    uint32_t food;
   };
-  // The tribute a city holds when it acts: what the cities before it paid
-  // it, and its own share when it is its own capital.
-  struct Turn {
-    uint32_t beforeGold;
-    uint32_t beforeFood;
+  // A run of cities in row-major order paying one capital in another block.
+  struct Payment {
+    uint32_t capital;
+    uint32_t gold;
+    uint32_t food;
   };
   std::vector<uint8_t> march;        // MarchOf each city: how many draws its turn makes
   std::vector<int32_t> stateSize;    // the Size of the city's capital as the pass began
   std::vector<uint32_t> drawState;   // the generator's state when the city's turn comes
-  std::vector<Walk> walk;
-  std::vector<Turn> turns;
-  std::vector<uint32_t> ownGold;     // the city's own income
-  std::vector<uint32_t> ownFood;
-  // All the tribute of the tick; 0 between passes, as the last steps leave them.
-  std::vector<uint32_t> receivedGold;
-  std::vector<uint32_t> receivedFood;
+  // What the city adds to its stocks at its turn, but for the tribute of
+  // other blocks: its own income and what the cities before it in its block paid it.
+  std::vector<Tribute> own;
+  // The block's own tribute: all it paid each city of the block, and the
+  // part of that paid by the time the city's turn came.
+  std::vector<Tribute> inBlock;
+  std::vector<Tribute> inBlockAtTurn;
+  std::vector<uint8_t> paidInBlock;           // the city is in its block's list below
+  std::vector<uint16_t> paidInBlockCells;     // by block, from its first cell index on
+  std::array<int32_t, kMaxMapSide> paidInBlockCount{};
+  std::vector<Payment> payments;              // to other blocks, by block, from its first cell index on
+  std::array<int32_t, kMaxMapSide> paymentCount{};
+  // The walk's: the tribute of other blocks, all of it and the part paid
+  // before the city's turn, and the cities of each block it reached, those
+  // before the block's own turn in the walk first.
+  std::vector<Tribute> fromOthers;
+  std::vector<Tribute> fromOthersAtTurn;
+  std::vector<uint8_t> paidFromOthers;
+  std::vector<uint16_t> paidFromOthersCells;  // by block, from its first cell index on
+  std::array<int32_t, kMaxMapSide> paidFromOthersCount{};
+  std::array<int32_t, kMaxMapSide> paidFromOthersBeforeTurn{};
+  std::array<int32_t, kGridSide> blockOfRow{};
   // The cities of a block that build and that recruit, from the block's first
   // cell index on: a block never has more cities than cell indices.
   std::vector<uint16_t> fortressCells;

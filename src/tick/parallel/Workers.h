@@ -20,8 +20,9 @@ namespace virmal {
 // before a change is seen by the one that waited for it.
 class Watched {
  public:
-  // About 30 to 60 microseconds of pauses on the processors of today.
-  static constexpr int kSpins = 2048;
+  // About 5 to 10 microseconds of pauses on the processors of today: longer
+  // spins only burnt the cores (bench/threads).
+  static constexpr int kSpins = 256;
 
   uint32_t Load() const { return value_.load(std::memory_order_acquire); }
   void Store(uint32_t value) {
