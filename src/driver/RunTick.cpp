@@ -36,9 +36,14 @@ void RunSharedEconomyAndCampaigns(World& world, Rng& rng, EventLog& log, TickTea
 
 }  // namespace
 
+int TickThreadsFor(const World& world, int threads) {
+  const int count = std::min({threads, Workers::Cores(), Workers::kMostForTick});
+  return SharesTicks(world) && count >= Workers::kFewestForTick ? count : 1;
+}
+
 std::unique_ptr<TickTeam> TeamFor(const World& world, int threads) {
-  if (!SharesTicks(world) || std::min(threads, Workers::Cores()) < 2) return nullptr;
-  return std::make_unique<TickTeam>(threads);
+  const int count = TickThreadsFor(world, threads);
+  return count > 1 ? std::make_unique<TickTeam>(count) : nullptr;
 }
 
 TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, TickTeam* team) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -20,7 +21,8 @@ struct TickResult {
 
 // Threads and scratch for the passes that can be shared; a run keeps one.
 struct TickTeam {
-  explicit TickTeam(int threads) : workers(threads) {}
+  // At most Workers::kMostForTick threads, whatever is asked.
+  explicit TickTeam(int threads) : workers(std::min(threads, Workers::kMostForTick)) {}
   Workers workers;
   EconomyScratch economy;
 };
@@ -30,9 +32,12 @@ constexpr int32_t kSharedFromCities = 2500;
 inline bool SharesTicks(const World& world) { return int64_t{world.N} * world.M >= kSharedFromCities; }
 
 // The team for a run of `world` on up to `threads` threads (never more than
-// the cores): none when the map is too small to share or one thread is all
-// there is, so that no thread is started that would never work.
+// the cores, nor than Workers::kMostForTick): none when the map is too small
+// to share or fewer than Workers::kFewestForTick threads are to be had, so
+// that no thread is started that would not make the run faster.
 std::unique_ptr<TickTeam> TeamFor(const World& world, int threads);
+// The threads that team has, or 1 where there is none.
+int TickThreadsFor(const World& world, int threads);
 
 // One tick: the six passes in their fixed order, always run to the end. The
 // log is flushed afterwards, so a reader following the file sees whole ticks.

@@ -104,8 +104,10 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
 
   // Threads: the run's team and the log's own first; zstd's workers and the
   // video's encoder share the cores left, never more threads than cores.
-  const int32_t teamThreads = options.threads ? *options.threads : Workers::DefaultCount();
-  const int32_t cores = static_cast<int32_t>(std::max(std::thread::hardware_concurrency(), 1u));
+  // The team's real size: a map too small to share, or more threads asked
+  // than a tick can use, leaves cores to the others.
+  const int32_t teamThreads = TickThreadsFor(*world, options.threads ? *options.threads : Workers::DefaultCount());
+  const int32_t cores = Workers::Cores();
   const int32_t spare = std::max(cores - teamThreads - 1, 0);
   const bool compressed = options.log != kLogToStdout && CompressedLogName(options.log);
   const int32_t zstdWorkers = compressed ? std::min(options.record.file ? spare / 2 : spare, 4) : 0;
@@ -130,7 +132,7 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   if (!options.load) GenerateWorld(*world, rng);
 
   MapCanvas* canvas = picture ? &picture->Canvas() : nullptr;
-  const std::unique_ptr<TickTeam> team = TeamFor(*world, teamThreads);
+  const std::unique_ptr<TickTeam> team = teamThreads > 1 ? std::make_unique<TickTeam>(teamThreads) : nullptr;
   // Only for a person watching: never into a file or a pipe, where it would be noise.
   std::optional<ProgressLine> progress;
   if (!options.quiet && options.log != kLogToStdout && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO))

@@ -119,9 +119,10 @@ std::vector<OptionEntry> OptionTable() {
          return true;
        }},
       {"--threads", "--threads", "K", kHeadlessGroup,
-       "threads that share the ticks of a map of 2,500 cities or more, 1 to 64,\n"
-       "never more than the cores; default " + std::to_string(Workers::DefaultCount()) +
-           " on this machine.\nEvery count gives the same log and dump",
+       "threads that share the ticks of a map of 2,500 cities or more, 1 to 64;\n"
+       "at most the cores and 6, as more gain nothing; 2 run as 1, being slower;\n"
+       "default " + std::to_string(Workers::DefaultCount()) +
+           " on this machine. Every count gives the same log and dump",
        "must be an integer from 1 to 64",
        [](const std::string& t, Options& o) {
          int32_t n = 0;

@@ -136,7 +136,7 @@ void TFmMain::MakePicture() {
   if (!team_) {
     team_ = std::make_unique<TickTeam>(Workers::DefaultCount());
     // Beside the team and the log's thread, never more threads than cores.
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int cores = Workers::Cores();
     drawTeam_ = std::make_unique<Workers>(std::clamp(cores - team_->workers.Count() - 1, 1, 4));
   }
   picture_.reset();

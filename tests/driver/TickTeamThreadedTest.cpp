@@ -1,8 +1,14 @@
-// The team a run gets: none where it would not work, never more threads than cores.
+// The team a run gets: none where it would not make the run faster, never
+// more threads than cores nor than the tick can use.
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
 
 #include "driver/RunTick.h"
 #include "world/GenerateWorld.h"
@@ -18,20 +24,83 @@ std::unique_ptr<World> Generated(int32_t n, int32_t m, Rng& rng) {
   return world;
 }
 
-TEST(TeamFor, NoTeamForSmallMapsOrOneThread) {
+TEST(TeamFor, NoTeamForSmallMaps) {
   Rng rng(1);
   const auto small = Generated(49, 50, rng);  // 2,450 cities
   const auto large = Generated(50, 50, rng);
   ASSERT_LT(int64_t{small->N} * small->M, kSharedFromCities);
   ASSERT_GE(int64_t{large->N} * large->M, kSharedFromCities);
   EXPECT_EQ(TeamFor(*small, 6), nullptr);
-  EXPECT_EQ(TeamFor(*large, 1), nullptr);
-  const std::unique_ptr<TickTeam> team = TeamFor(*large, 64);
-  if (Workers::Cores() < 2) {
-    EXPECT_EQ(team, nullptr) << "one core: no thread besides the caller's";
+}
+
+// Confines the calling thread, whose mask Workers::Cores() reads, to its first
+// `cores` cores for the life of the object.
+class ConfinedTo {
+ public:
+  explicit ConfinedTo(int cores) {
+    sched_getaffinity(0, sizeof before_, &before_);
+    cpu_set_t fewer;
+    CPU_ZERO(&fewer);
+    int kept = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && kept < cores; ++cpu) {
+      if (CPU_ISSET(cpu, &before_)) {
+        CPU_SET(cpu, &fewer);
+        ++kept;
+      }
+    }
+    confined_ = kept == cores && sched_setaffinity(0, sizeof fewer, &fewer) == 0;
+  }
+  ~ConfinedTo() { sched_setaffinity(0, sizeof before_, &before_); }
+  ConfinedTo(const ConfinedTo&) = delete;
+  ConfinedTo& operator=(const ConfinedTo&) = delete;
+  bool Confined() const { return confined_; }
+
+ private:
+  cpu_set_t before_;
+  bool confined_ = false;
+};
+
+struct TeamRow {
+  const char* label;
+  int cores;     // the cores the process may use
+  int asked;     // --threads
+  int expected;  // the team's threads; 0: no team
+};
+void PrintTo(const TeamRow& row, std::ostream* os) { *os << row.label; }
+
+class TeamSize : public ::testing::TestWithParam<TeamRow> {};
+
+TEST_P(TeamSize, NeverMoreThanCoresNorSixNorATeamOfTwo) {
+  const TeamRow& row = GetParam();
+  const ConfinedTo confined(row.cores);
+  if (!confined.Confined()) GTEST_SKIP() << "this machine has fewer than " << row.cores << " cores";
+  ASSERT_EQ(Workers::Cores(), row.cores);
+  Rng rng(1);
+  const auto world = Generated(50, 50, rng);
+  const std::unique_ptr<TickTeam> team = TeamFor(*world, row.asked);
+  if (row.expected == 0) {
+    EXPECT_EQ(team, nullptr);
   } else {
     ASSERT_NE(team, nullptr);
-    EXPECT_EQ(team->workers.Count(), std::min(64, Workers::Cores()));
+    EXPECT_EQ(team->workers.Count(), row.expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Asked, TeamSize,
+                         ::testing::Values(TeamRow{"OneThread", 8, 1, 0}, TeamRow{"TwoThreads", 8, 2, 0},
+                                           TeamRow{"ThreeThreads", 8, 3, 3}, TeamRow{"SixThreads", 8, 6, 6},
+                                           TeamRow{"SevenThreads", 8, 7, 6}, TeamRow{"SixtyFourThreads", 8, 64, 6},
+                                           TeamRow{"SixtyFourOnTwoCores", 2, 64, 0},
+                                           TeamRow{"SixtyFourOnThreeCores", 3, 64, 3},
+                                           TeamRow{"FourOnOneCore", 1, 4, 0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(TeamSize, DefaultIsOnePerCoreUpToSixAndOneBelowThree) {
+  for (const auto& [cores, expected] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{3, 3}, std::pair{5, 5},
+                                        std::pair{6, 6}, std::pair{8, 6}}) {
+    const ConfinedTo confined(cores);
+    if (!confined.Confined()) continue;
+    EXPECT_EQ(Workers::DefaultCount(), expected) << cores << " cores";
   }
 }
 

@@ -48,7 +48,7 @@ TEST_P(SharedTicks, SameLogAndWorldAfterEveryTick) {
   ASSERT_GE(int64_t{p.n} * p.m, kSharedFromCities);
   OneRun alone(p.n, p.m, p.seed), shared(p.n, p.m, p.seed);
   TickTeam team(p.threads);
-  ASSERT_EQ(team.workers.Count(), std::min(p.threads, Workers::Cores()));
+  ASSERT_EQ(team.workers.Count(), std::min({p.threads, Workers::Cores(), Workers::kMostForTick}));
   std::size_t logged = 0;  // log bytes already compared
   for (int t = 1; t <= p.ticks; ++t) {
     const TickResult a = RunTick(*alone.world, alone.rng, alone.log, nullptr);
@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Runs, SharedTicks,
                                            SharedRun{"Map60x60Seed7ThreeThreads", 60, 60, 7, 30, 3},
                                            SharedRun{"Map200x200Seed3", 200, 200, 3, 30, 4},
                                            SharedRun{"Map200x200Seed41", 200, 200, 41, 30, 4},
-                                           SharedRun{"Map50x50Seed9EightThreads", 50, 50, 9, 30, 8}),
+                                           SharedRun{"Map50x50Seed9EightThreads", 50, 50, 9, 30, 8},
+                                           // One block of rows: the other threads have none.
+                                           SharedRun{"Map13x200Seed5OneBlock", 13, 200, 5, 30, 6}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

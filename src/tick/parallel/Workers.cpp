@@ -30,7 +30,10 @@ int Workers::Cores() {
   return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
-int Workers::DefaultCount() { return std::min(Cores(), 6); }
+int Workers::DefaultCount() {
+  const int count = std::min(Cores(), kMostForTick);
+  return count < kFewestForTick ? 1 : count;
+}
 
 void Workers::TakeParts(std::exception_ptr& failure) {
   for (;;) {

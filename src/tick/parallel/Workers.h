@@ -111,9 +111,16 @@ class Workers {
 
   // The cores this process may run on (its affinity mask), at least 1.
   static int Cores();
-  // The threads worth having here: one per core, at most 6. The economy
-  // keeps ahead of the campaigns with 6; more only moved the world between
-  // more caches.
+  // The most threads a tick's team has. On 200 x 200 a tick got no faster
+  // beyond 6, only costlier: 7, 8 and 15 threads ran as fast as 6 or slower,
+  // for up to a third more CPU time, moving the world between more caches.
+  static constexpr int kMostForTick = 6;
+  // The fewest a tick's team is worth having with: the economy's shared form
+  // costs more than its plain form, and with 2 threads one of them bears all
+  // of it, so a tick was slower than on one thread (bench/threads).
+  static constexpr int kFewestForTick = 3;
+  // The threads worth having here for a tick: one per core, at most
+  // kMostForTick, and 1 where the cores are fewer than kFewestForTick.
   static int DefaultCount();
   int Count() const { return count_; }
 
