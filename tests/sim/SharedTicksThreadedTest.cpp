@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -84,6 +85,35 @@ TEST(SharedTicks, LateThreadsLeaveTheirStepsToTheCaller) {
     ASSERT_TRUE(FormatDump(*shared.world, shared.rng.State()) == FormatDump(*alone.world, alone.rng.State()))
         << "tick " << t;
     ASSERT_TRUE(shared.log.Text() == alone.log.Text()) << "tick " << t;
+  }
+}
+
+TEST(SharedTicks, ATickThatFailedLeavesTheTeamAsNewForTheNextWorld) {
+  // Some ticks in, states pay tribute within blocks and across them.
+  OneRun warm(60, 60, 5);
+  for (int t = 0; t < 25; ++t) RunTick(*warm.world, warm.rng, warm.log, nullptr);
+  TickTeam team(4);
+  if (team.workers.Count() < 3) GTEST_SKIP() << "too few cores for a failing thread beside a working one";
+  // One thread fails before its steps: the caller takes them over, but the
+  // blocks it would have finished keep their sums.
+  team.economy.beforeSteps = [](int thread) {
+    if (thread == 0) throw std::runtime_error("a thread of the team fails");
+  };
+  {
+    auto failing = std::make_unique<World>(*warm.world);
+    Rng rng = warm.rng;
+    MemoryLog log;
+    EXPECT_THROW(RunTick(*failing, rng, log, nullptr, &team), std::runtime_error);
+  }
+  team.economy.beforeSteps = nullptr;
+  auto alone = std::make_unique<World>(*warm.world), shared = std::make_unique<World>(*warm.world);
+  Rng aloneRng = warm.rng, sharedRng = warm.rng;
+  MemoryLog aloneLog, sharedLog;
+  for (int t = 1; t <= 5; ++t) {
+    RunTick(*alone, aloneRng, aloneLog, nullptr);
+    RunTick(*shared, sharedRng, sharedLog, nullptr, &team);
+    ASSERT_TRUE(FormatDump(*shared, sharedRng.State()) == FormatDump(*alone, aloneRng.State())) << "tick " << t;
+    ASSERT_TRUE(sharedLog.Text() == aloneLog.Text()) << "tick " << t;
   }
 }
 

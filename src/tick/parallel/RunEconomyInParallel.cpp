@@ -342,6 +342,13 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   scratch.fromOthersAtTurn.resize(kCells);
   scratch.paidFromOthers.resize(kCells);
   scratch.paidFromOthersCells.resize(kCells);
+  if (!scratch.settled) {
+    std::fill(scratch.inBlock.begin(), scratch.inBlock.end(), EconomyScratch::Tribute{0, 0});
+    std::fill(scratch.paidInBlock.begin(), scratch.paidInBlock.end(), uint8_t{0});
+    std::fill(scratch.fromOthers.begin(), scratch.fromOthers.end(), EconomyScratch::Tribute{0, 0});
+    std::fill(scratch.paidFromOthers.begin(), scratch.paidFromOthers.end(), uint8_t{0});
+  }
+  scratch.settled = false;
   scratch.fortressCells.resize(kCells);
   scratch.recruitCells.resize(kCells);
   scratch.campaignCols.resize(kCells);
@@ -425,12 +432,25 @@ void EconomyGate::AwaitRows(int32_t row) {
 }
 
 void FinishEconomyInParallel(Workers& workers, EconomyScratch& scratch) {
+  // A failure on any thread is rethrown here, and the pass stays unsettled.
   if (workers.Count() > 1) workers.Finish();
   scratch.job = nullptr;
+  scratch.settled = true;
 }
 
 void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch) {
   StartEconomyInParallel(world, rng, workers, scratch, nullptr);
+  try {
+    // Through the gate, the caller takes on the steps of a thread that is
+    // late or has failed, which the other threads would wait for for ever.
+    EconomyGate(workers, scratch).AwaitRows(world.N);
+  } catch (...) {
+    try {
+      FinishEconomyInParallel(workers, scratch);
+    } catch (...) {
+    }
+    throw;
+  }
   FinishEconomyInParallel(workers, scratch);
 }
 

@@ -124,6 +124,9 @@ struct EconomyScratch {
   std::array<int32_t, kMaxMapSide> paidFromOthersCount{};
   std::array<int32_t, kMaxMapSide> paidFromOthersBeforeTurn{};
   std::array<int32_t, kGridSide> blockOfRow{};
+  // Every sum and flag above is 0, as a pass that ran to its end leaves
+  // them; one that failed part-way leaves them to the next pass to clear.
+  bool settled = false;
   // The cities of a block that build and that recruit, from the block's first
   // cell index on: a block never has more cities than cell indices.
   std::vector<uint16_t> fortressCells;
@@ -161,7 +164,8 @@ struct EconomyScratch {
 // their block, where the block's cells are at hand.
 using RowStep = void (*)(World& world, int32_t first, int32_t last);
 
-// The same pass as RunEconomy, byte for byte, shared by the threads of `workers`.
+// The same pass as RunEconomy, byte for byte, shared by the threads of
+// `workers`; the first failure on any thread is rethrown here once all stop.
 void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch);
 
 // The same in steps, so that the combat pass can start behind it. Start

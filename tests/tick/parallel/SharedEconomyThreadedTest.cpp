@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -324,6 +325,24 @@ TEST(TributeOrder, WrappingWorldReallyWraps) {
     }
   }
   EXPECT_GT(tribute, uint64_t{1} << 32);
+}
+
+TEST(TributeOrder, AThreadThatFailsIsThePassesErrorAndLeavesTheNextPassesWhole) {
+  const std::unique_ptr<World> world = OwnRootWorld();
+  Workers workers(3);
+  if (workers.Count() < 3) GTEST_SKIP() << "too few cores for a failing thread beside a working one";
+  EconomyScratch scratch;
+  // The other threads wait on its blocks' steps, which the caller takes on.
+  scratch.beforeSteps = [](int thread) {
+    if (thread == 0) throw std::runtime_error("a thread of the team fails");
+  };
+  {
+    auto failing = std::make_unique<World>(*world);
+    Rng rng(5);
+    EXPECT_THROW(RunEconomyInParallel(*failing, rng, workers, scratch), std::runtime_error);
+  }
+  scratch.beforeSteps = nullptr;
+  ExpectSharedPassesEqualSequential(*world, 5, workers, scratch, 3);
 }
 
 }  // namespace
