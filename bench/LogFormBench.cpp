@@ -1,7 +1,7 @@
 // What the log's other forms cost the log's thread per busy tick: the
 // designed text alone, then in UTF-8 with LF and tick numbers, then
 // compressed with zstd on the log's thread or with a few workers (the
-// argument). A 200 x 200 opening tick of sieges, as FormatBench makes it.
+// argument). The busy tick of BusyTick.h.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,50 +12,14 @@
 #if VIRMAL_WITH_ZSTD
 #include "log/ZstdFormatter.h"
 #endif
-#include "world/Random.h"
+#include "BusyTick.h"
 
 namespace {
 
 using namespace virmal;
 
-StateName SomeName(Rng& rng) {
-  StateName name;
-  name.size = 4;
-  for (int k = 0; k < 4; ++k) name.bytes[k] = static_cast<char>(166 + rng.Random(90));
-  return name;
-}
-
-void Add(LogBatch& batch, uint8_t kind, const StateName& a, const StateName& b, int32_t x, int32_t y) {
-  LogRecord& r = batch.Add(kind);
-  r.a = a;
-  r.b = b;
-  r.x = x;
-  r.y = y;
-}
-
-const LogBatch& BusyTick() {
-  static LogBatch batch = [] {
-    LogBatch b;
-    Rng rng(12345);
-    for (int siege = 0; siege < 7000; ++siege) {
-      const StateName attacker = SomeName(rng), city = SomeName(rng);
-      Add(b, LogRecord::kSiegeBegins, attacker, city, static_cast<int32_t>(rng.Random(3000)),
-          static_cast<int32_t>(rng.Random(3000)));
-      Add(b, LogRecord::kFortressLevel, {}, {}, static_cast<int32_t>(rng.Random(12)), 0);
-      for (uint32_t round = rng.Random(4); round > 0; --round) {
-        Add(b, LogRecord::kKills, attacker, city, static_cast<int32_t>(rng.Random(400)),
-            static_cast<int32_t>(rng.Random(400)));
-      }
-      Add(b, LogRecord::kTookCity, attacker, {}, static_cast<int32_t>(1 + rng.Random(200)),
-          static_cast<int32_t>(1 + rng.Random(200)));
-    }
-    return b;
-  }();
-  return batch;
-}
-
 void Run(benchmark::State& state, LogFormatter& formatter) {
-  const LogBatch& batch = BusyTick();
+  const LogBatch& batch = bench::BusyTick().batch;
   ByteBuffer out;
   std::size_t plain = 0;
   {

@@ -41,11 +41,6 @@ int TickThreadsFor(const World& world, int threads) {
   return SharesTicks(world) && count >= Workers::kFewestForTick ? count : 1;
 }
 
-std::unique_ptr<TickTeam> TeamFor(const World& world, int threads) {
-  const int count = TickThreadsFor(world, threads);
-  return count > 1 ? std::make_unique<TickTeam>(count) : nullptr;
-}
-
 TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, TickTeam* team) {
   if (team && team->workers.Count() > 1 && SharesTicks(world)) {
     RunSharedEconomyAndCampaigns(world, rng, log, *team);

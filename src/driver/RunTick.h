@@ -31,12 +31,11 @@ struct TickTeam {
 constexpr int32_t kSharedFromCities = 2500;
 inline bool SharesTicks(const World& world) { return int64_t{world.N} * world.M >= kSharedFromCities; }
 
-// The team for a run of `world` on up to `threads` threads (never more than
-// the cores, nor than Workers::kMostForTick): none when the map is too small
-// to share or fewer than Workers::kFewestForTick threads are to be had, so
-// that no thread is started that would not make the run faster.
-std::unique_ptr<TickTeam> TeamFor(const World& world, int threads);
-// The threads that team has, or 1 where there is none.
+// The threads of the team for a run of `world` on up to `threads` threads:
+// never more than the cores, nor than Workers::kMostForTick; 1, for no team,
+// when the map is too small to share or fewer than Workers::kFewestForTick
+// threads are to be had, so that no thread is started that would not make
+// the run faster.
 int TickThreadsFor(const World& world, int threads);
 
 // One tick: the six passes in their fixed order, always run to the end. The

@@ -146,16 +146,21 @@ void DrawOutcome(QPainter& p, const Axis& axis, const MapOutcome& o, const QColo
   p.drawLine(QPointF(axis.At(static_cast<double>(s.median)), mid - 10), QPointF(axis.At(static_cast<double>(s.median)), mid + 10));
 }
 
-int DrawOutcomes(QPainter& p, const ChartData& data, int top) {
+// A section's title and the line under it that says how to read it; returns
+// where the section's plot begins.
+int DrawHeading(QPainter& p, int top, const QString& title, const QString& reading) {
   p.setPen(Qt::black);
   p.setFont(ChartFont(15, true));
-  p.drawText(QRectF(10, top, kWidth - 20, 22), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("Ticks to the end, per map size"));
+  p.drawText(QRectF(10, top, kWidth - 20, 22), Qt::AlignLeft | Qt::AlignVCenter, title);
   p.setFont(ChartFont(12));
-  p.drawText(QRectF(10, top + 22, kWidth - 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("a mark for every run; box: the middle half; whiskers: 10th to 90th percentile; "
-                            "bar: the median"));
-  top += 48;
+  p.drawText(QRectF(10, top + 22, kWidth - 20, 18), Qt::AlignLeft | Qt::AlignVCenter, reading);
+  return top + 48;
+}
+
+int DrawOutcomes(QPainter& p, const ChartData& data, int top) {
+  top = DrawHeading(p, top, QStringLiteral("Ticks to the end, per map size"),
+                    QStringLiteral("a mark for every run; box: the middle half; whiskers: 10th to 90th percentile; "
+                                   "bar: the median"));
   double lo = 1e300, hi = 1;
   for (const MapOutcome& o : data.outcomes) {
     lo = std::min(lo, static_cast<double>(o.spread.min));
@@ -170,15 +175,9 @@ int DrawOutcomes(QPainter& p, const ChartData& data, int top) {
 }
 
 int DrawStates(QPainter& p, const ChartData& data, int top) {
-  p.setPen(Qt::black);
-  p.setFont(ChartFont(15, true));
-  p.drawText(QRectF(10, top, kWidth - 20, 22), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("States over the ticks, across seeds"));
-  p.setFont(ChartFont(12));
-  p.drawText(QRectF(10, top + 22, kWidth - 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("line: the median; dark band: the middle half; light band: 10th to 90th percentile; "
-                            "a run that ended counts as it ended"));
-  top += 48;
+  top = DrawHeading(p, top, QStringLiteral("States over the ticks, across seeds"),
+                    QStringLiteral("line: the median; dark band: the middle half; light band: 10th to 90th "
+                                   "percentile; a run that ended counts as it ended"));
   const int plotTop = top;
   const int plotBottom = top + 380;
   double maxTick = 1, maxStates = 1;

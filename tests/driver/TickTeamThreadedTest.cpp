@@ -24,13 +24,13 @@ std::unique_ptr<World> Generated(int32_t n, int32_t m, Rng& rng) {
   return world;
 }
 
-TEST(TeamFor, NoTeamForSmallMaps) {
+TEST(TickThreadsFor, NoTeamForSmallMaps) {
   Rng rng(1);
   const auto small = Generated(49, 50, rng);  // 2,450 cities
   const auto large = Generated(50, 50, rng);
   ASSERT_LT(int64_t{small->N} * small->M, kSharedFromCities);
   ASSERT_GE(int64_t{large->N} * large->M, kSharedFromCities);
-  EXPECT_EQ(TeamFor(*small, 6), nullptr);
+  EXPECT_EQ(TickThreadsFor(*small, 6), 1);
 }
 
 // Confines the calling thread, whose mask Workers::Cores() reads, to its first
@@ -64,7 +64,7 @@ struct TeamRow {
   const char* label;
   int cores;     // the cores the process may use
   int asked;     // --threads
-  int expected;  // the team's threads; 0: no team
+  int expected;  // the team's threads; 1: no team
 };
 void PrintTo(const TeamRow& row, std::ostream* os) { *os << row.label; }
 
@@ -77,22 +77,16 @@ TEST_P(TeamSize, NeverMoreThanCoresNorSixNorATeamOfTwo) {
   ASSERT_EQ(Workers::Cores(), row.cores);
   Rng rng(1);
   const auto world = Generated(50, 50, rng);
-  const std::unique_ptr<TickTeam> team = TeamFor(*world, row.asked);
-  if (row.expected == 0) {
-    EXPECT_EQ(team, nullptr);
-  } else {
-    ASSERT_NE(team, nullptr);
-    EXPECT_EQ(team->workers.Count(), row.expected);
-  }
+  EXPECT_EQ(TickThreadsFor(*world, row.asked), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Asked, TeamSize,
-                         ::testing::Values(TeamRow{"OneThread", 8, 1, 0}, TeamRow{"TwoThreads", 8, 2, 0},
+                         ::testing::Values(TeamRow{"OneThread", 8, 1, 1}, TeamRow{"TwoThreads", 8, 2, 1},
                                            TeamRow{"ThreeThreads", 8, 3, 3}, TeamRow{"SixThreads", 8, 6, 6},
                                            TeamRow{"SevenThreads", 8, 7, 6}, TeamRow{"SixtyFourThreads", 8, 64, 6},
-                                           TeamRow{"SixtyFourOnTwoCores", 2, 64, 0},
+                                           TeamRow{"SixtyFourOnTwoCores", 2, 64, 1},
                                            TeamRow{"SixtyFourOnThreeCores", 3, 64, 3},
-                                           TeamRow{"FourOnOneCore", 1, 4, 0}),
+                                           TeamRow{"FourOnOneCore", 1, 4, 1}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(TeamSize, DefaultIsOnePerCoreUpToSixAndOneBelowThree) {

@@ -1,16 +1,11 @@
 // The real program on a real X server: Xvfb with a 1920 x 1080 screen and no
 // window manager, so the borderless window stands exactly where it puts itself.
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include <QImage>
 #include <QRegularExpression>
@@ -30,46 +25,13 @@ TEST(XvfbWindowTest, OpensAtTheTopLeftStartsOnAClickPaintsAndLogsAndStopsCleanly
   ASSERT_TRUE(OnPath("xdotool") && OnPath("xwininfo") && OnPath("import")) << "xdotool, x11-utils and imagemagick";
   virmal::wintest::TempDir dir;
 
-  // Xvfb picks a free display and writes its number to the pipe.
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  Child xvfb;
-  xvfb.Start({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-              "-br"},
-             {}, dir.Path(), pipeFds[1]);
-  ::close(pipeFds[1]);
-  std::string number;
-  pollfd ready{pipeFds[0], POLLIN, 0};
-  while (::poll(&ready, 1, 10000) > 0) {
-    char ch;
-    if (::read(pipeFds[0], &ch, 1) != 1 || ch == '\n') break;
-    number += ch;
-  }
-  ::close(pipeFds[0]);
-  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-  const std::string display = "DISPLAY=:" + number;
-
-  // Under the sanitizer build: the session bus library keeps a buffer to the end, which is not ours to free.
-  const fs::path suppressions = dir.Path() / "lsan.supp";
-  std::FILE* file = std::fopen(suppressions.c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  std::fputs("leak:libdbus-1.so\n", file);
-  std::fclose(file);
+  Server server;
+  ASSERT_TRUE(server.Start(dir.Path())) << "Xvfb did not start";
   Child program;
-  program.Start({VIRMAL_BINARY, "--seed", "77"},
-                {display, "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + dir.Path().string(),
-                 "LSAN_OPTIONS=suppressions=" + suppressions.string()},
-                dir.Path());
-  const std::string x = display + " ";
-  std::string window;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        window = Output(x + "xdotool search --name '^Вирмал$' 2>/dev/null");
-        return !window.empty();
-      },
-      20s))
-      << "no window named Вирмал";
-  window = window.substr(0, window.find('\n'));
+  program.Start({VIRMAL_BINARY, "--seed", "77"}, ProgramEnvironment(server, dir.Path()), dir.Path());
+  const std::string x = server.Display() + " ";
+  const std::string window = MainWindow(server, 20s);
+  ASSERT_FALSE(window.empty()) << "no window named Вирмал";
   const std::string info = Output(x + "xwininfo -id " + window);
   EXPECT_EQ(XwininfoField(info, "Absolute upper-left X"), 0);
   EXPECT_EQ(XwininfoField(info, "Absolute upper-left Y"), 0);
@@ -118,7 +80,6 @@ TEST(XvfbWindowTest, OpensAtTheTopLeftStartsOnAClickPaintsAndLogsAndStopsCleanly
   const std::string text = virmal::wintest::ReadAll(log.string());
   ASSERT_GE(text.size(), 2u);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
-  xvfb.Stop(SIGTERM);
 }
 
 }  // namespace

@@ -329,29 +329,17 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
     throw std::invalid_argument("the shared economy takes maps of 1 to " + std::to_string(kMaxMapSide) +
                                 " rows and columns, not " + std::to_string(world.N) + " x " + std::to_string(world.M));
   }
-  scratch.stateSize.resize(kCells);
-  scratch.march.resize(kCells);
-  scratch.drawState.resize(kCells);
-  scratch.own.resize(kCells);
-  scratch.inBlock.resize(kCells);
-  scratch.inBlockAtTurn.resize(kCells);
-  scratch.paidInBlock.resize(kCells);
-  scratch.paidInBlockCells.resize(kCells);
-  scratch.payments.resize(kCells);
-  scratch.fromOthers.resize(kCells);
-  scratch.fromOthersAtTurn.resize(kCells);
-  scratch.paidFromOthers.resize(kCells);
-  scratch.paidFromOthersCells.resize(kCells);
   if (!scratch.settled) {
-    std::fill(scratch.inBlock.begin(), scratch.inBlock.end(), EconomyScratch::Tribute{0, 0});
-    std::fill(scratch.paidInBlock.begin(), scratch.paidInBlock.end(), uint8_t{0});
-    std::fill(scratch.fromOthers.begin(), scratch.fromOthers.end(), EconomyScratch::Tribute{0, 0});
-    std::fill(scratch.paidFromOthers.begin(), scratch.paidFromOthers.end(), uint8_t{0});
+    // The first pass, or the one after a pass that failed part-way: every
+    // sum and flag from 0, as a pass that runs to its end leaves them.
+    auto size = [](auto&... scratchOf) { (scratchOf.resize(kCells), ...); };
+    auto clear = [](auto&... sumsOf) { (sumsOf.assign(kCells, {}), ...); };
+    size(scratch.stateSize, scratch.march, scratch.drawState, scratch.own, scratch.inBlockAtTurn,
+         scratch.paidInBlockCells, scratch.payments, scratch.fromOthersAtTurn, scratch.paidFromOthersCells,
+         scratch.fortressCells, scratch.recruitCells, scratch.campaignCols);
+    clear(scratch.inBlock, scratch.paidInBlock, scratch.fromOthers, scratch.paidFromOthers);
   }
   scratch.settled = false;
-  scratch.fortressCells.resize(kCells);
-  scratch.recruitCells.resize(kCells);
-  scratch.campaignCols.resize(kCells);
   // Blocks of eight to fifteen rows: enough of them for the threads to share out evenly.
   const int blocks = std::max(1, world.N / 8);
   scratch.blocks = blocks;
