@@ -6,6 +6,7 @@
 #include "politics/Politics.h"
 #include "tick/Economy.h"
 #include "view/View.h"
+#include "world/Tally.h"
 
 namespace virmal {
 namespace {
@@ -54,15 +55,17 @@ TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, Tic
     }
   }
   ResolveAllegiances(world);
-  TickState tick;
   CheckRevolts(world, rng, log);
-  DrawMap(world, tick, canvas);
-  ShowLeader(world, tick, log, canvas);
+  ClearNegativeWarriors(world);
+  const Tally tally = TallyWorld(world);
+  DrawMap(world, canvas);
+  ShowLeader(world, tally, log, canvas);
   ++world.TicksDone;
 
   TickResult result;
-  result.GameOver = tick.GameOver;
-  result.LeaderSize = tick.LeaderSize;
+  result.GameOver = tally.over;
+  result.LeaderSize = tally.leaderSize;
+  result.States = tally.states;
   result.LogWritten = log.Flush();
   return result;
 }

@@ -13,8 +13,10 @@
 namespace virmal {
 
 struct TickResult {
+  // The world's tally after the tick (world/Tally.h).
   bool GameOver = false;
   int32_t LeaderSize = 0;
+  int32_t States = 0;
   // False when log lines are still waiting to be written; the log says why.
   bool LogWritten = true;
 };
@@ -38,7 +40,7 @@ inline bool SharesTicks(const World& world) { return int64_t{world.N} * world.M 
 // the run faster.
 int TickThreadsFor(const World& world, int threads);
 
-// One tick: the six passes in their fixed order, always run to the end. The
+// One tick: the passes in their fixed order, always run to the end. The
 // log is flushed afterwards, so a reader following the file sees whole ticks.
 // With a team, large maps share the work; the bytes are the same either way.
 TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, TickTeam* team = nullptr);

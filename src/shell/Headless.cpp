@@ -19,6 +19,7 @@
 #include "shell/Recording.h"
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
+#include "world/Tally.h"
 
 namespace virmal {
 namespace {
@@ -53,19 +54,7 @@ struct Summary {
 };
 
 void PrintSummary(std::ostream& out, const World& world, const Summary& s) {
-  int states = 0;
-  int32_t biggest = 0;
-  const Gostvo* leader = nullptr;
-  for (int32_t r = 1; r <= world.N; ++r) {
-    for (int32_t c = 1; c <= world.M; ++c) {
-      const Gostvo& g = world.Gos[r][c];
-      if (g.Size > 0) ++states;
-      if (g.IsCapital && g.Size >= biggest) {
-        biggest = g.Size;
-        leader = &g;
-      }
-    }
-  }
+  const Tally tally = TallyWorld(world);
   out << "ticks " << s.ticks << " over " << (s.over ? "yes" : "no");
   // A loaded run's own ticks are not the world's, and the state it loaded is no seed.
   if (s.loaded) {
@@ -73,8 +62,8 @@ void PrintSummary(std::ostream& out, const World& world, const Summary& s) {
   } else {
     out << " seed " << s.seed;
   }
-  out << " states " << states
-      << " biggest " << (leader ? Cp1251ToUtf8(leader->Name.View()) : std::string("-")) << " size " << biggest
+  out << " states " << tally.states << " biggest "
+      << (tally.leader ? Cp1251ToUtf8(tally.leader->Name.View()) : std::string("-")) << " size " << tally.leaderSize
       << "\n";
 }
 

@@ -14,6 +14,9 @@
 #include "tick/parallel/Workers.h"
 
 namespace virmal {
+
+// The help names the default picture.
+static_assert(kDefaultPictureWidth == 1920 && kDefaultPictureHeight == 1012);
 namespace {
 
 // Decimal digits only: no sign, blank or base prefix, which the library's

@@ -23,8 +23,6 @@ class MapCanvas {
   virtual void DrawName(int32_t x, int32_t y, const StateName& name) = 0;
   // The status line at the bottom left of the window, CP1251 bytes.
   virtual void ShowStatus(std::string_view text) = 0;
-  // The run is over: the pause button goes.
-  virtual void HidePause() {}
 };
 
 }  // namespace virmal

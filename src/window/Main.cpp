@@ -7,6 +7,7 @@
 
 #include <QApplication>
 
+#include "driver/RunLoop.h"
 #include "shell/Headless.h"
 #include "log/BackgroundLogWriter.h"
 #include "log/FileSink.h"
@@ -36,8 +37,6 @@ QString Quoted(const QString& text) {
 
 // The line is kept with the picture and written on the form when the frame is shown.
 void SceneCanvas::ShowStatus(std::string_view text) { PictureCanvas::ShowStatus(text); }
-
-void SceneCanvas::HidePause() { form_.BtnPause->setVisible(false); }
 
 TFmMain::TFmMain(FormSettings settings)
     : settings_(std::move(settings)), world_(std::make_unique<World>()), tap_(std::make_shared<LogTap>()) {
@@ -243,10 +242,7 @@ void TFmMain::Timer1Timer() {
   if (racing_ || kPaces[pace_] == 0) {
     // As fast as possible: ticks in slices shorter than a frame, the window's events between them.
     constexpr qint64 kSliceNs = 12'000'000;
-    QElapsedTimer slice;
-    slice.start();
-    while (RunOneTick() && Timer1.Enabled() && slice.nsecsElapsed() < kSliceNs) {
-    }
+    RunSlice(kSliceNs);
   } else {
     RunOneTick();
   }
@@ -254,14 +250,34 @@ void TFmMain::Timer1Timer() {
   ShowFrame(false);
 }
 
-bool TFmMain::RunOneTick() {
-  TickResult result;
+bool TFmMain::RunSlice(std::optional<qint64> sliceNs) {
+  QElapsedTimer slice;
+  slice.start();
+  bool goesOn = true;
+  bool afterTick = false;  // an exception from there finds the picture already handled
+  auto take = [&](const TickResult& result) {
+    afterTick = true;
+    goesOn = AfterTick(result);
+    afterTick = false;
+    return goesOn;
+  };
+  CallHook hook([&](const World&, const TickResult& result) {
+    return take(result) && sliceNs && Timer1.Enabled() && slice.nsecsElapsed() < *sliceNs;
+  });
+  LoopResult loop;
   try {
-    result = RunTick(*world_, rng_, log_, picture_.get(), team_.get());
+    loop = RunTicks({*world_, rng_, log_, picture_.get(), team_.get()},
+                    {sliceNs ? std::nullopt : std::optional<uint64_t>(1)}, &hook);
   } catch (...) {
-    picture_->Render();
+    if (!afterTick) picture_->Render();
     throw;
   }
+  // The loop sees a failed write before the hook; the tick was run and drawn all the same.
+  if (loop.end == LoopEnd::kLogFailed) take(loop.last);
+  return goesOn;
+}
+
+bool TFmMain::AfterTick(TickResult result) {
   // The picture is whole before anything can show or save it; its own threads may draw it while the next tick runs.
   if (drawAlongside_) {
     picture_->StartRender();
@@ -270,11 +286,12 @@ bool TFmMain::RunOneTick() {
   }
   ++ticksRun_;
   rate_.Count();
-  history_.Add(*world_, result.LeaderSize);
+  history_.Add(*world_, result);
   if (result.GameOver) {
     Timer1.SetEnabled(false);
     over_ = true;
     racing_ = false;
+    BtnPause->setVisible(false);
     // The pause button is gone; the focus goes to the form, where no key ends anything.
     setFocus();
     ShowFrame(true);

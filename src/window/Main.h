@@ -27,13 +27,11 @@ class ChartWindow;
 class LogTap;
 class LogWindow;
 
-// The picture of ImScene; the status line goes on the form, and the end of the
-// run hides the pause button.
+// The picture of ImScene; the status line goes on the form.
 class SceneCanvas : public PictureCanvas {
  public:
   SceneCanvas(int32_t width, int32_t height, TFmMain& form) : PictureCanvas(width, height), form_(form) {}
   void ShowStatus(std::string_view text) override;
-  void HidePause() override;
 
  private:
   TFmMain& form_;
@@ -148,7 +146,12 @@ class TFmMain : public tk::Form {
   void ShowError(const QString& text);
   bool ReadField(const tk::Edit& edit, const QString& fieldName, int32_t& value);
   // One tick; false when the run cannot go on at once (over, or a failed write).
-  bool RunOneTick();
+  bool RunOneTick() { return RunSlice(std::nullopt); }
+  // Ticks through the driver's loop: one, or with `sliceNs` as many as fit in
+  // that time while the timer runs; false as RunOneTick.
+  bool RunSlice(std::optional<qint64> sliceNs);
+  // What follows each tick: the picture, the counts, the end; false as RunOneTick.
+  bool AfterTick(TickResult result);
   // Waits for the log to hold every tick run; false (with the box shown) when it cannot.
   bool SettleLog();
   void ReportLogFailure();

@@ -45,9 +45,7 @@ class CountingCanvas : public MapCanvas {
   void DrawCell(int32_t, int32_t, int32_t, int32_t, Rgb, bool) override { ++cells; }
   void DrawName(int32_t, int32_t, const StateName&) override {}
   void ShowStatus(std::string_view) override {}
-  void HidePause() override { ++hidden; }
   int cells = 0;
-  int hidden = 0;
 };
 
 // A 1 x 1 map is one state from the start: the first tick ends the run, the
@@ -78,7 +76,6 @@ TEST_P(OneCityMap, EndsInTheFirstTick) {
     ASSERT_EQ(memory.Lines().size(), 1u);  // the first leader, with an empty previous name
     if (row.drawn) {
       EXPECT_EQ(canvas.cells, 1);
-      EXPECT_EQ(canvas.hidden, 1);
     }
   }
 }

@@ -64,7 +64,6 @@ class CountingCanvas : public MapCanvas {
   void DrawCell(int32_t, int32_t, int32_t, int32_t, Rgb, bool) override { ++calls; }
   void DrawName(int32_t, int32_t, const StateName&) override { ++calls; }
   void ShowStatus(std::string_view) override { ++calls; }
-  void HidePause() override { ++calls; }
   long calls = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "world/Tally.h"
 #include "render/PictureCanvas.h"
 #include "shell/Headless.h"
 #include "window/ChartWindow.h"
@@ -280,8 +281,8 @@ TEST_F(KeepingTest, TheChartFollowsTheRunAndSavesItselfAsPng) {
   const auto& points = form->History().Points();
   ASSERT_EQ(points.size(), 5u);
   EXPECT_EQ(points.back().tick, 5u);
-  EXPECT_EQ(points.back().states, CountStates(form->Sim()));
-  EXPECT_EQ(points.back().leaderSize, FindLeader(form->Sim()).size);
+  EXPECT_EQ(points.back().states, TallyWorld(form->Sim()).states);
+  EXPECT_EQ(points.back().leaderSize, TallyWorld(form->Sim()).leaderSize);
   std::string written, error;
   ASSERT_TRUE(form->Chart()->Save(written, error)) << error;
   EXPECT_EQ(written, dir.File(("virmal-seed" + std::to_string(kSeed) + "-tick5-chart.png").c_str()));

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "world/Tally.h"
 #include "log/Utf8.h"
 #include "render/PictureCanvas.h"
 #include "shell/Headless.h"
@@ -242,10 +243,10 @@ TEST_F(SteeringTest, InfoOverlaySaysTheTickSeedSizeStatesAndLeader) {
   EXPECT_TRUE(info.contains(QString::fromUtf8("Такт 2"))) << info.toStdString();
   EXPECT_TRUE(info.contains(QString::fromUtf8("зерно %1").arg(kSeed)));
   EXPECT_TRUE(info.contains(QString::fromUtf8("5 × 8")));
-  const Leader leader = FindLeader(form->Sim());
-  ASSERT_NE(leader.capital, nullptr);
-  EXPECT_TRUE(info.contains(QString::fromUtf8("Государств: %1").arg(CountStates(form->Sim()))));
-  EXPECT_TRUE(info.contains(QString::fromUtf8(Cp1251ToUtf8(leader.capital->Name.View()).c_str())));
+  const Tally tally = TallyWorld(form->Sim());
+  ASSERT_NE(tally.leader, nullptr);
+  EXPECT_TRUE(info.contains(QString::fromUtf8("Государств: %1").arg(tally.states)));
+  EXPECT_TRUE(info.contains(QString::fromUtf8(Cp1251ToUtf8(tally.leader->Name.View()).c_str())));
   Press(*form, Qt::Key_Space);
   EXPECT_TRUE(form->InfoLines().join(' ').contains(QString::fromUtf8("Пауза")));
   Press(*form, Qt::Key_I);
