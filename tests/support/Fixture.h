@@ -24,6 +24,11 @@ StateName NameOf(std::string_view utf8);
 
 // A whole file's bytes ("" when it cannot be read).
 std::string Slurp(const std::string& path);
+// The reference runs in tests/golden/data, found from their folders: each
+// folder that holds a log, in name order.
+std::vector<std::string> GoldenRuns();
+// Every dump in those folders, as "folder/name.dump", in name order.
+std::vector<std::string> GoldenDumps();
 // Bytes as lowercase hex, two digits a byte.
 std::string Hex(std::string_view bytes);
 // Records as they are before generation: every number 0, every name empty.
