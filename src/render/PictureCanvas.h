@@ -29,7 +29,7 @@ class PictureCanvas : public MapCanvas {
 
   // From now on the cells and names of a frame are kept, and Render draws
   // them with `workers`, each thread a band of rows: drawing a 200 x 200 map
-  // took longer than its tick. Each pixel still sees the same writes in the
+  // on one thread takes longer than its tick (BM_WorstFrame). Each pixel still sees the same writes in the
   // same order, so the picture is the one drawn at once. A solid cell drawn
   // as in the frame before, where no name or hatch has drawn since, already
   // holds its colour and is left as it is: most of a map keeps its colours

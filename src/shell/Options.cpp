@@ -11,6 +11,7 @@
 #include "shell/OpenLog.h"
 #include "shell/Subcommands.h"
 #include "shell/Version.h"
+#include "view/VideoFormats.h"
 #include "tick/parallel/Workers.h"
 
 namespace virmal {
@@ -47,15 +48,6 @@ bool ParseRate(const std::string& t, double lo, double hi, double& value) {
   if (t.empty() || t.find_first_not_of("0123456789.") != std::string::npos) return false;
   const auto res = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::fixed);
   return res.ec == std::errc() && res.ptr == t.data() + t.size() && value > lo && value <= hi;
-}
-
-bool EndsWith(const std::string& text, const char* tail) {
-  const std::size_t n = std::strlen(tail);
-  if (text.size() <= n) return false;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + k])) != tail[k]) return false;
-  }
-  return true;
 }
 
 constexpr const char* kLogFormGroup = "The headless log's form (the window's log stays as designed)";
@@ -124,8 +116,8 @@ std::vector<OptionEntry> OptionTable() {
       {"--threads", "--threads", "K", kHeadlessGroup,
        "threads that share the ticks of a map of 2,500 cities or more, 1 to 64;\n"
        "at most the cores and 6, as more gain nothing; 2 run as 1, being slower;\n"
-       "default " + std::to_string(Workers::DefaultCount()) +
-           " on this machine. Every count gives the same log and dump",
+       "default one per core, at most " + std::to_string(Workers::kMostForTick) +
+           ". Every count gives the same log and dump",
        "must be an integer from 1 to 64",
        [](const std::string& t, Options& o) {
          int32_t n = 0;
@@ -172,7 +164,7 @@ std::vector<OptionEntry> OptionTable() {
        "last, drawn as --png draws; FILE.mp4 is H.264, FILE.webm is VP9",
        "must end in .mp4 (H.264) or .webm (VP9)",
        [](const std::string& t, Options& o) {
-         if (!EndsWith(t, ".mp4") && !EndsWith(t, ".webm")) return false;
+         if (!VideoFormatOf(t)) return false;
          o.record.file = t;
          return true;
        }},

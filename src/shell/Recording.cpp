@@ -1,7 +1,8 @@
 #include "shell/Recording.h"
 
 #include <algorithm>
-#include <thread>
+
+#include "tick/parallel/Workers.h"
 
 namespace virmal {
 
@@ -17,7 +18,7 @@ bool RunRecording::Start(int32_t runThreads, std::string& error) {
   request.height = options_.height;
   request.fps = options_.fps;
   // The run's threads and the log's come first; more than eight gain the encoder little.
-  const int32_t cores = static_cast<int32_t>(std::max(std::thread::hardware_concurrency(), 1u));
+  const int32_t cores = Workers::Cores();
   request.threads = std::clamp(cores - runThreads - 1, 1, 8);
   active_ = picture_->StartVideo(request, error);
   return active_;
