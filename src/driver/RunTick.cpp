@@ -42,6 +42,8 @@ int TickThreadsFor(const World& world, int threads) {
   return SharesTicks(world) && count >= Workers::kFewestForTick ? count : 1;
 }
 
+int SpareCores(int busy) { return std::max(Workers::Cores() - busy, 0); }
+
 TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, TickTeam* team) {
   if (team && team->workers.Count() > 1 && SharesTicks(world)) {
     RunSharedEconomyAndCampaigns(world, rng, log, *team);

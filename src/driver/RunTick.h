@@ -39,6 +39,11 @@ inline bool SharesTicks(const World& world) { return int64_t{world.N} * world.M 
 // threads are to be had, so that no thread is started that would not make
 // the run faster.
 int TickThreadsFor(const World& world, int threads);
+// The cores left beside `busy` threads of a run (its team, its log's, a
+// picture's), 0 at least: what a zstd compressor, a video encoder or a
+// picture's own drawing team may take, so that a run never has more
+// threads than cores.
+int SpareCores(int busy);
 
 // One tick: the passes in their fixed order, always run to the end. The
 // log is flushed afterwards, so a reader following the file sees whole ticks.

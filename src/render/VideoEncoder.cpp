@@ -42,9 +42,15 @@ constexpr bool InTheFormatsOrder() {
 }
 static_assert(InTheFormatsOrder());
 
+// By the extension, not by the format's address: the module's copy of the
+// list is not the program's.
 const Container* ContainerOf(const std::string& path) {
   const VideoFormat* format = VideoFormatOf(path);
-  return format ? &kContainers[format - kVideoFormats] : nullptr;
+  if (!format) return nullptr;
+  for (const Container& c : kContainers) {
+    if (std::string_view(c.extension) == format->extension) return &c;
+  }
+  return nullptr;
 }
 
 std::string Reason(int code) {

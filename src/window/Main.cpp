@@ -12,6 +12,7 @@
 #include "log/BackgroundLogWriter.h"
 #include "log/FileSink.h"
 #include "log/SyncLogWriter.h"
+#include "shell/FindDisplay.h"
 #include "shell/LoadWorld.h"
 #include "window/ChartWindow.h"
 #include "window/Keys.h"
@@ -135,8 +136,7 @@ void TFmMain::MakePicture() {
   if (!team_) {
     team_ = std::make_unique<TickTeam>(Workers::DefaultCount());
     // Beside the team and the log's thread, never more threads than cores.
-    const int cores = Workers::Cores();
-    drawTeam_ = std::make_unique<Workers>(std::clamp(cores - team_->workers.Count() - 1, 1, 4));
+    drawTeam_ = std::make_unique<Workers>(std::clamp(SpareCores(team_->workers.Count() + 1), 1, 4));
   }
   picture_.reset();
   picture_ = std::make_unique<SceneCanvas>(ImScene->width(), ImScene->height(), *this);
@@ -352,31 +352,16 @@ bool TFmMain::OwnsWindow(const QWidget* window) const {
   return window == this || (chart_ && window == chart_) || (logWindow_ && window == logWindow_);
 }
 
-bool ReadSavedWorld(const std::string& path, SavedWorld& saved, std::string& error) {
-  auto world = std::make_shared<World>();
-  uint32_t state = 0;
-  if (!LoadWorld(path, *world, state, error)) return false;
-  saved = {std::move(world), state, path};
-  return true;
-}
-
-int RunWindow(int argc, char** argv, std::optional<uint32_t> seed, std::optional<std::string> load) {
-  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    std::cerr << "virmal: no display found (DISPLAY is not set); run with --headless instead\n";
+int RunWindow(int argc, char** argv, std::optional<uint32_t> seed, std::optional<SavedWorld> load) {
+  // Qt would end the program with an abort.
+  std::string why;
+  if (!FindDisplay(why)) {
+    std::cerr << NoDisplayLine(why);
     return 2;
   }
   FormSettings settings;
   settings.seed = seed;
-  if (load) {
-    // A dump that cannot be read is refused before the window opens and before the log is touched.
-    SavedWorld saved;
-    std::string error;
-    if (!ReadSavedWorld(*load, saved, error)) {
-      std::cerr << "virmal: " << error << "\n";
-      return 2;
-    }
-    settings.load = std::move(saved);
-  }
+  settings.load = std::move(load);
   // The options are ours and already checked: Qt sees only the program's name.
   int qtArgc = 1;
   char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("virmal"), nullptr};

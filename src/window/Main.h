@@ -13,6 +13,7 @@
 #include "log/EventLog.h"
 #include "render/PictureCanvas.h"
 #include "render/VideoEncoder.h"
+#include "shell/LoadWorld.h"
 #include "window/MapMarks.h"
 #include "window/RunStats.h"
 #include "window/Toolkit.h"
@@ -36,16 +37,6 @@ class SceneCanvas : public PictureCanvas {
  private:
   TFmMain& form_;
 };
-
-// A world read from a dump, with the generator's state it was saved with.
-struct SavedWorld {
-  std::shared_ptr<const World> world;
-  uint32_t rngState = 0;
-  std::string path;
-};
-
-// Reads a dump as --load does; false with `error` naming the file and the fault.
-bool ReadSavedWorld(const std::string& path, SavedWorld& saved, std::string& error);
 
 struct FormSettings {
   std::optional<uint32_t> seed;  // from the clock when not given
@@ -224,6 +215,7 @@ class TFmMain : public tk::Form {
 };
 
 // Opens the main window and runs until it closes; returns the exit status.
-int RunWindow(int argc, char** argv, std::optional<uint32_t> seed, std::optional<std::string> load = {});
+// `load` is the --load world, read and checked by the command line.
+int RunWindow(int argc, char** argv, std::optional<uint32_t> seed, std::optional<SavedWorld> load = {});
 
 }  // namespace virmal
