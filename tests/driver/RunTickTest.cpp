@@ -39,14 +39,7 @@ class RecordingSink : public LogSink {
   const bool& failing_;
 };
 
-// Counts what the drawing and leader passes ask of a picture.
-class CountingCanvas : public MapCanvas {
- public:
-  void DrawCell(int32_t, int32_t, int32_t, int32_t, Rgb, bool) override { ++cells; }
-  void DrawName(int32_t, int32_t, const StateName&) override {}
-  void ShowStatus(std::string_view) override {}
-  int cells = 0;
-};
+using testing::CountingCanvas;
 
 // A 1 x 1 map is one state from the start: the first tick ends the run, the
 // one place where this is checked for every way a tick is run.

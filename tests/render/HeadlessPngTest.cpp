@@ -24,8 +24,8 @@ TEST(HeadlessPngTest, WritesTheFinalMapAtThePictureSize) {
                 "' --headless --rows 4 --cols 5 --seed 9 --ticks 3 --quiet --picture-size 300x200 --png map.png"
                 " >out.txt 2>err.txt"),
             0)
-      << virmal::wintest::ReadAll(dir.File("err.txt"));
-  EXPECT_EQ(virmal::wintest::ReadAll(dir.File("err.txt")), "");
+      << virmal::wintest::Slurp(dir.File("err.txt"));
+  EXPECT_EQ(virmal::wintest::Slurp(dir.File("err.txt")), "");
   const QImage image(QString::fromStdString(png));
   ASSERT_EQ(image.size(), QSize(300, 200));
   // Cells of 60 x 50 cover the whole picture; none is left white.

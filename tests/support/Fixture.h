@@ -1,5 +1,6 @@
 #pragma once
 // Small hand-made worlds and a log that collects its lines in memory.
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "log/EventLog.h"
 #include "log/LogSink.h"
+#include "view/MapCanvas.h"
 #include "world/Random.h"
 #include "world/World.h"
 
@@ -46,6 +48,29 @@ class MemorySink : public LogSink {
 
  private:
   std::string& out_;
+};
+
+// Throws the given exception from every write, as a compressor that breaks
+// or a buffer that cannot grow.
+class ThrowingSink : public LogSink {
+ public:
+  explicit ThrowingSink(std::exception_ptr error) : error_(std::move(error)) {}
+  long Write(const char*, std::size_t) override { std::rethrow_exception(error_); }
+
+ private:
+  std::exception_ptr error_;
+};
+
+// Counts what the drawing and leader passes ask of a picture.
+class CountingCanvas : public MapCanvas {
+ public:
+  void DrawCell(int32_t, int32_t, int32_t, int32_t, Rgb, bool) override { ++cells; }
+  void DrawName(int32_t, int32_t, const StateName&) override { ++names; }
+  void ShowStatus(std::string_view) override { ++statuses; }
+  long Calls() const { return cells + names + statuses; }
+  long cells = 0;
+  long names = 0;
+  long statuses = 0;
 };
 
 // Sends the log's lines to `sink`, written by each Flush (SyncLogWriter);

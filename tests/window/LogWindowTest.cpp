@@ -146,7 +146,7 @@ class FormLogWindowTest : public ::testing::Test {
   // Every line of the log file, decoded.
   std::vector<QString> FileLines() const {
     LogLines lines(1u << 30);
-    lines.Add(wintest::ReadAll(dir.File("Srag.log")));
+    lines.Add(wintest::Slurp(dir.File("Srag.log")));
     std::vector<QString> all;
     for (std::size_t k = 0; k < lines.Size(); ++k) all.push_back(lines.At(k));
     return all;

@@ -52,7 +52,7 @@ class SteeringTest : public ::testing::Test {
     QTest::keyClick(form.Edit2, Qt::Key_Return);
   }
   // The log as it stands after the ticks so far (each tick's lines are written when it ends).
-  std::string LogNow() const { return wintest::ReadAll(dir.File("Srag.log")); }
+  std::string LogNow() const { return wintest::Slurp(dir.File("Srag.log")); }
 
   TempDir dir;
 };
@@ -78,7 +78,7 @@ HeadlessRun RunHeadlessTicks(const TempDir& dir, int32_t rows, int32_t cols, uin
   PngPicture png(picture.width(), picture.height());
   std::ostringstream out, err;
   EXPECT_EQ(RunHeadless(options, &png, out, err), 0) << err.str();
-  return {wintest::ReadAll(options.log), wintest::ReadAll(*options.dump), png.Picture().Image().copy()};
+  return {wintest::Slurp(options.log), wintest::Slurp(*options.dump), png.Picture().Image().copy()};
 }
 
 TEST_F(SteeringTest, FocusStartsInTheRowsFieldAndMovesToThePauseButtonOnStart) {

@@ -19,7 +19,7 @@
 namespace {
 
 using namespace virmal::xvfb;
-using virmal::wintest::ReadAll;
+using virmal::wintest::Slurp;
 using virmal::wintest::TempDir;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -94,7 +94,7 @@ TEST_F(XvfbKeysTest, SpaceRightArrowsAndCtrlDKeepTheWorldLogAndPictureOfTheHeadl
   const std::string tick = dumpName.match(QString::fromStdString(dump)).captured(1).toStdString();
   EXPECT_GE(std::stoi(tick), kSteps);
   EXPECT_EQ(png, "virmal-seed4711-tick" + tick + ".png") << "both of the same tick";
-  const std::string windowLog = ReadAll(log.string());
+  const std::string windowLog = Slurp(log.string());
 
   // Space, whatever it hits, never ends the program.
   Keys("space space Tab space Tab Tab space space");
@@ -104,9 +104,9 @@ TEST_F(XvfbKeysTest, SpaceRightArrowsAndCtrlDKeepTheWorldLogAndPictureOfTheHeadl
   ASSERT_FALSE(Headless("--rows 20 --cols 30 --seed 4711 --ticks " + tick +
                         " --log h.log --dump h.dump --png h.png --picture-size 1920x1012")
                    .empty());
-  EXPECT_TRUE(ReadAll((dir.Path() / dump).string()) == ReadAll((dir.Path() / "h.dump").string()))
+  EXPECT_TRUE(Slurp((dir.Path() / dump).string()) == Slurp((dir.Path() / "h.dump").string()))
       << "the saved world differs from the headless run's";
-  EXPECT_TRUE(windowLog == ReadAll((dir.Path() / "h.log").string())) << "the log differs from the headless run's";
+  EXPECT_TRUE(windowLog == Slurp((dir.Path() / "h.log").string())) << "the log differs from the headless run's";
   const QImage saved(QString::fromStdString((dir.Path() / png).string()));
   const QImage headless(QString::fromStdString((dir.Path() / "h.png").string()));
   ASSERT_EQ(saved.size(), QSize(1920, 1012));
@@ -126,16 +126,16 @@ TEST_F(XvfbKeysTest, NAfterTheEndStartsANewRunWithAnEmptiedLog) {
   Type("1");
   Keys("Return");
   ASSERT_TRUE(WaitFor([&] { return SizeOf(log) > 0; }, 20s)) << "the run did not start";
-  const std::string first = ReadAll(log.string());
+  const std::string first = Slurp(log.string());
   Keys("n");
   ASSERT_TRUE(WaitFor([&] { return SizeOf(log) == 0; }, 10s)) << "N did not empty the log";
   // The start controls are back, with the focus in the rows field.
   Keys("Return");
   ASSERT_TRUE(WaitFor([&] { return SizeOf(log) > 0; }, 20s)) << "the new run did not start";
   std::this_thread::sleep_for(300ms);
-  const std::string second = ReadAll(log.string());
+  const std::string second = Slurp(log.string());
   // The program names the seed of each run; the new run's log is a headless run's with that seed.
-  const std::string err = ReadAll((dir.Path() / "stderr.txt").string());
+  const std::string err = Slurp((dir.Path() / "stderr.txt").string());
   const QRegularExpression seedLine(QStringLiteral("virmal: seed ([0-9]+)"));
   std::vector<std::string> seeds;
   for (auto it = seedLine.globalMatch(QString::fromStdString(err)); it.hasNext();) {
@@ -143,9 +143,9 @@ TEST_F(XvfbKeysTest, NAfterTheEndStartsANewRunWithAnEmptiedLog) {
   }
   ASSERT_EQ(seeds.size(), 2u) << err;
   ASSERT_FALSE(Headless("--rows 1 --cols 1 --seed " + seeds[1] + " --log h.log").empty());
-  EXPECT_EQ(second, ReadAll((dir.Path() / "h.log").string()));
+  EXPECT_EQ(second, Slurp((dir.Path() / "h.log").string()));
   ASSERT_FALSE(Headless("--rows 1 --cols 1 --seed " + seeds[0] + " --log h0.log").empty());
-  EXPECT_EQ(first, ReadAll((dir.Path() / "h0.log").string()));
+  EXPECT_EQ(first, Slurp((dir.Path() / "h0.log").string()));
   EXPECT_TRUE(Alive(program));
 }
 
