@@ -1,7 +1,6 @@
 #include "sweep/Journal.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ParseWhole.h"
 #include "sweep/Crc32.h"
 #include "sweep/Rows.h"
 
@@ -47,12 +47,6 @@ bool ReadAllAt(int fd, std::string& bytes, uint64_t size, uint64_t offset) {
     done += static_cast<std::size_t>(n);
   }
   return true;
-}
-
-bool Number(std::string_view text, uint64_t& value) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
-  const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-  return res.ec == std::errc() && res.ptr == text.data() + text.size();
 }
 
 }  // namespace
@@ -111,8 +105,8 @@ bool Journal::Load(const Plan& plan, const Shard& shard, std::string& error) {
         start = space + 1;
       }
       uint64_t id = 0, rowSize = 0, seriesSize = 0, crc = 0;
-      if (words.size() != 5 || words[0] != "run" || !Number(words[1], id) || !Number(words[2], rowSize) ||
-          !Number(words[3], seriesSize) || !Number(words[4], crc))
+      if (words.size() != 5 || words[0] != "run" || !base::ParseWhole(words[1], id) || !base::ParseWhole(words[2], rowSize) ||
+          !base::ParseWhole(words[3], seriesSize) || !base::ParseWhole(words[4], crc))
         break;
       const uint64_t body = good + eol + 1;
       if (rowSize > size || seriesSize > size || body + rowSize + seriesSize > size) break;
