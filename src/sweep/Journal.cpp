@@ -16,6 +16,8 @@
 namespace virmal::sweep {
 namespace {
 
+constexpr std::string_view kJournalMark = "virmal sweep journal ";
+
 std::string Why(const std::string& what, const std::string& path) {
   return "cannot " + what + " " + path + ": " + std::strerror(errno);
 }
@@ -71,9 +73,12 @@ bool Journal::Open(const std::string& path, const Plan& plan, const Shard& shard
     return false;
   }
   // The plan is in the header, so that a journal left by another plan is never read as this one's.
-  header_ = "virmal sweep journal " + std::to_string(Crc32(PlanToml(plan))) + " shard " +
+  header_ = std::string(kJournalMark) + std::to_string(Crc32(PlanToml(plan))) + " shard " +
             std::to_string(shard.index) + "/" + std::to_string(shard.count) + "\n";
-  return Load(plan, shard, error);
+  refused_ = false;
+  const bool loaded = Load(plan, shard, error);
+  busy = refused_;
+  return loaded;
 }
 
 bool Journal::Load(const Plan& plan, const Shard& shard, std::string& error) {
@@ -86,7 +91,15 @@ bool Journal::Load(const Plan& plan, const Shard& shard, std::string& error) {
   index_.clear();
   uint64_t good = 0;
   std::string head;
-  if (ReadAllAt(fd_, head, std::min<uint64_t>(size, header_.size()), 0) && head == header_) {
+  // A whole header of another plan or shard holds runs that are not ours to cut off.
+  if (ReadAllAt(fd_, head, std::min<uint64_t>(size, 128), 0) && head.compare(0, kJournalMark.size(), kJournalMark) == 0 &&
+      head.find('\n') != std::string::npos && head.compare(0, header_.size(), header_) != 0) {
+    refused_ = true;
+    error = path_ + " holds the unfinished runs of another plan or shard; give another --out";
+    return false;
+  }
+  head.resize(std::min<std::size_t>(head.size(), header_.size()));
+  if (head == header_) {
     good = header_.size();
     const uint64_t total = plan.RunCount();
     // Record by record, so that memory stays at one record however long the journal.

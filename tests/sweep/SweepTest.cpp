@@ -51,7 +51,7 @@ TEST_F(Sweeps, WritesThePlanItRanAndNothingElseByDefault) {
   const auto files = Files(Path("out"));
   std::vector<std::string> names;
   for (const auto& [name, bytes] : files) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"plan.toml", "runs.csv"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"plan.toml", "results.check", "runs.csv"}));
   EXPECT_EQ(files.at("plan.toml").find("maps = [\"3x3\", \"7x13\", \"12x10\"]\nseeds = [\"1-6\"]\nticks = 60\n"),
             files.at("plan.toml").find("maps"));
   const auto rows = ReadCsv(Path("out/runs.csv"));
