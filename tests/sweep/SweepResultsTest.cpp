@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "support/Fixture.h"
-#include "sweep/Stop.h"
+#include "driver/StopRequest.h"
 #include "sweep/SweepDir.h"
 #include "sweep/SweepFixture.h"
 
