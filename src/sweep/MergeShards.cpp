@@ -5,6 +5,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <sys/stat.h>
 #include <vector>
 
 #include "base/ReplaceFile.h"
@@ -66,11 +67,16 @@ bool ReadShardRuns(const std::string& dir, const Plan& plan, const Shard& shard,
     error = checkPath + " does not name " + name;
     return false;
   }
-  std::string text;
   // No more than the check file says is there; the fields are checked
   // first, as they name what is wrong.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > sum->bytes) {
+    error = ChangedFile(path, checkPath);
+    return false;
+  }
+  std::string text;
   if (!base::ReadFileUpTo(path, sum->bytes, text, error)) {
-    if (FileExists(path)) MatchesSum("", FileSum{name, sum->bytes + 1, 0}, path, checkPath, error);
+    error = "cannot read " + error;
     return false;
   }
   if (text.compare(0, kRunsHeader.size(), kRunsHeader) != 0) {
@@ -174,7 +180,7 @@ Merged MergeSeries(const std::string& dir, const Plan& plan, const std::vector<s
       return Merged::kBadShard;
     }
     if (read[k].bytes != sum->bytes || read[k].crc != sum->crc) {
-      MatchesSum("", FileSum{"", 1, 0}, paths[k], checkPath, error);
+      error = ChangedFile(paths[k], checkPath);
       return Merged::kBadShard;
     }
   }

@@ -17,12 +17,12 @@ constexpr std::string_view kFirstLine = "virmal sweep results\n";
 // A check file names two files in a few lines.
 constexpr std::size_t kCheckLimit = 64 << 10;
 
-std::string Changed(const std::string& path, const std::string& checkPath) {
+}  // namespace
+
+std::string ChangedFile(const std::string& path, const std::string& checkPath) {
   return path + " has changed since it was written (its length or CRC is not the one " + checkPath +
          " gives); move it away and run again";
 }
-
-}  // namespace
 
 const FileSum* ResultCheck::Find(std::string_view name) const {
   for (const FileSum& f : files) {
@@ -105,7 +105,7 @@ bool ReadResultCheck(const std::string& dir, const Plan& plan, const Shard& shar
 bool MatchesSum(std::string_view text, const FileSum& sum, const std::string& path, const std::string& checkPath,
                 std::string& error) {
   if (text.size() == sum.bytes && Crc32(text) == sum.crc) return true;
-  error = Changed(path, checkPath);
+  error = ChangedFile(path, checkPath);
   return false;
 }
 
@@ -145,7 +145,7 @@ bool VerifyResults(const std::string& dir, const Plan& plan, const Shard& shard,
       return false;
     }
     if (bytes != sum->bytes || crc != sum->crc) {
-      error = Changed(path, checkPath);
+      error = ChangedFile(path, checkPath);
       return false;
     }
   }

@@ -41,6 +41,8 @@ bool ReadResultCheck(const std::string& dir, const Plan& plan, const Shard& shar
 // The shard's result files (runs, and series when the plan has one) are
 // those its check file gives, byte for byte. Streams: a series may be large.
 bool VerifyResults(const std::string& dir, const Plan& plan, const Shard& shard, std::string& error);
+// "PATH has changed since it was written ...", naming its check file.
+std::string ChangedFile(const std::string& path, const std::string& checkPath);
 // Whether `text`, the bytes of the file `path`, are those `sum` gives.
 bool MatchesSum(std::string_view text, const FileSum& sum, const std::string& path, const std::string& checkPath,
                 std::string& error);
