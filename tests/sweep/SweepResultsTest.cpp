@@ -153,27 +153,28 @@ TEST_F(Results, AResumeRemovesWhatAKilledRunLeftHalfWritten) {
 // A summary line that a full disk swallows is a failure, not a success.
 struct FullOut {
   const char* name;
-  const char* before;  // run first, quietly
-  const char* command;
+  std::vector<std::string> before;  // run first, quietly
+  std::string command;
 };
 
 class SummaryOnAFullDisk : public Results, public ::testing::WithParamInterface<FullOut> {};
 
 TEST_P(SummaryOnAFullDisk, ExitsOne) {
-  const std::string plan = " --maps 3x3 --seeds 1-3 --ticks 30 --jobs 1 --out d";
-  if (*GetParam().before) ASSERT_EQ(Program(GetParam().before + plan + " --quiet").status, 0);
-  if (std::string(GetParam().name) == "Merge") ASSERT_EQ(Program("sweep --shard 1/2 --quiet" + plan).status, 0);
-  const Outcome run = Program(std::string(GetParam().command) + (std::string(GetParam().name) == "Merge" ? "" : plan) +
-                              " > /dev/full");
+  for (const std::string& first : GetParam().before) {
+    ASSERT_EQ(Program(first + " --quiet").status, 0) << first;
+  }
+  const Outcome run = Program(GetParam().command + " > /dev/full");
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("cannot write the summary line"), std::string::npos) << run.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, SummaryOnAFullDisk,
-                         ::testing::Values(FullOut{"Sweep", "", "sweep"},
-                                           FullOut{"NothingToRun", "sweep", "sweep"},
-                                           FullOut{"Merge", "sweep --shard 0/2", "sweep merge d"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const std::string kSmall = "sweep --maps 3x3 --seeds 1-3 --ticks 30 --jobs 1 --out d";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SummaryOnAFullDisk,
+    ::testing::Values(FullOut{"Sweep", {}, kSmall}, FullOut{"NothingToRun", {kSmall}, kSmall},
+                      FullOut{"Merge", {kSmall + " --shard 0/2", kSmall + " --shard 1/2"}, "sweep merge d"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace virmal::sweep
