@@ -1,6 +1,5 @@
 #include "base/ReplaceFile.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,10 +11,6 @@ namespace virmal::base {
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-constexpr std::string_view kTempMark = ".tmp-";
-
-bool AllDigits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
-
 // Gives the closed file `temp` the name `name` only when no file has it.
 // Without an atomic rename that refuses, a hard link does; where neither is
 // allowed (some shared file systems) the name is checked first.
@@ -34,33 +29,6 @@ int TakeNewName(const std::string& temp, const std::string& name) {
 }
 
 }  // namespace
-
-std::string TempPathFor(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  return path + std::string(kTempMark) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-}
-
-bool IsTempNameOf(std::string_view name, std::string_view target) {
-  if (name.size() <= target.size() + kTempMark.size() || name.substr(0, target.size()) != target ||
-      name.substr(target.size(), kTempMark.size()) != kTempMark)
-    return false;
-  const std::string_view rest = name.substr(target.size() + kTempMark.size());
-  const std::size_t dash = rest.find('-');
-  return dash != std::string_view::npos && AllDigits(rest.substr(0, dash)) && AllDigits(rest.substr(dash + 1));
-}
-
-std::string WrittenFile(const std::string& path) {
-  std::string target = path;
-  for (int k = 0; k < 40; ++k) {  // as many as the kernel follows
-    char link[4096];
-    const ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
-    if (n <= 0) break;
-    const std::string to(link, static_cast<std::size_t>(n));
-    const std::size_t slash = target.rfind('/');
-    target = to[0] == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
-  }
-  return target;
-}
 
 FileReplacement::~FileReplacement() { Abandon(); }
 
@@ -186,36 +154,6 @@ void FileReplacement::Abandon() {
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
   FileReplacement file;
   return file.Open(path, error) && file.Write(bytes, error) && file.Commit(error);
-}
-
-bool ReadFileUpTo(const std::string& path, std::size_t limit, std::string& bytes, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  bytes.clear();
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = path + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    // Checked before it grows: /dev/zero never ends.
-    if (static_cast<std::size_t>(n) > limit - bytes.size()) {
-      error = path + ": larger than " + std::to_string(limit) + " bytes";
-      ::close(fd);
-      bytes.clear();
-      return false;
-    }
-    bytes.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return true;
 }
 
 }  // namespace virmal::base

@@ -3,7 +3,6 @@
 // picture, a video, a sweep's tables, the window's saves) is written under a
 // temporary name beside its own and takes its name only once every byte is
 // on the disk: a failed or killed write leaves the earlier file as it was.
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -63,9 +62,5 @@ class FileReplacement {
 
 // The whole of `bytes` as the file `path`.
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error);
-
-// The whole file, refused when it holds more than `limit` bytes (a plan
-// given as /dev/zero), with error "PATH: larger than LIMIT bytes".
-bool ReadFileUpTo(const std::string& path, std::size_t limit, std::string& bytes, std::string& error);
 
 }  // namespace virmal::base

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "base/ReadFile.h"
 #include "base/ReplaceFile.h"
 #include "sweep/Crc32.h"
 #include "sweep/ResultCheck.h"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/ParseWhole.h"
+#include "base/ReadFile.h"
 #include "base/ReplaceFile.h"
 #include "sweep/Crc32.h"
 #include "sweep/SweepDir.h"

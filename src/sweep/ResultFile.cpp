@@ -1,5 +1,6 @@
 #include "sweep/ResultFile.h"
 
+#include "base/ReadFile.h"
 #include "sweep/Crc32.h"
 
 namespace virmal::sweep {

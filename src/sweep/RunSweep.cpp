@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/ParseWhole.h"
+#include "base/ReadFile.h"
 #include "base/ReplaceFile.h"
 #include "sweep/ResultFile.h"
 #include "sweep/Sweep.h"

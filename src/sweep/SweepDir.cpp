@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/ReadFile.h"
 #include "base/ReplaceFile.h"
 #include "sweep/ResultFile.h"
 

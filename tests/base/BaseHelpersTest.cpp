@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/ParseWhole.h"
+#include "base/ReadFile.h"
 #include "base/ReplaceFile.h"
 #include "support/Fixture.h"
 
