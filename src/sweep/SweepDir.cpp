@@ -121,9 +121,11 @@ std::string ResultFileIn(const std::string& dir) {
   if (!d) return found;
   while (const dirent* entry = ::readdir(d)) {
     const std::string_view name = entry->d_name;
+    // "runs.csv", or a shard's "runs-K-of-N.csv".
     auto is = [&](std::string_view stem, std::string_view ext) {
       return name.size() >= stem.size() + ext.size() && name.substr(0, stem.size()) == stem &&
-             name.substr(name.size() - ext.size()) == ext;
+             name.substr(name.size() - ext.size()) == ext &&
+             (name.size() == stem.size() + ext.size() || name.substr(stem.size(), 1) == "-");
     };
     if (is("runs", ".csv") || is("series", ".csv") || is("results", ".check") || is("finished", ".journal")) {
       found = InDir(dir, std::string(name));
