@@ -39,14 +39,14 @@ bool ShardFromEnvironment(uint64_t count, Shard& shard, std::string& error) {
 // The largest tick cap: a plan's TOML holds integers of 64 bits with a sign.
 constexpr uint64_t kMaxTickCap = INT64_MAX;
 
-// A count given on the command line; 0 is left to the checks that name it.
+// A count given on the command line; 0 is let through to the checks that
+// name what it would mean.
 bool TakeCount(const CLI::App& app, const std::string& flag, const std::string& text, uint64_t hi,
                std::optional<uint64_t>& value, std::string& error) {
-  constexpr uint64_t lo = 0;
   if (app.count(flag) == 0) return true;
   uint64_t n = 0;
-  if (!base::ParseWhole(text, lo, hi, n)) {
-    error = flag + " " + text + ": a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + " is needed";
+  if (!base::ParseWhole(text, uint64_t{0}, hi, n)) {
+    error = flag + " " + text + ": a whole number from 1 to " + std::to_string(hi) + " is needed";
     return false;
   }
   value = n;

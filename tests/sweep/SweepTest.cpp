@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Counts that do not fit, never wrapped; inputs read only up to what a plan can be.
         BadPlan{"TicksMinusOne", {"--maps", "3x3", "--seeds", "1", "--ticks", "-1", "--out", "OUT"}, "--ticks -1"},
         BadPlan{"TicksOfTwoTo63", {"--maps", "3x3", "--seeds", "1", "--ticks", "9223372036854775808", "--out", "OUT"},
-                "from 0 to 9223372036854775807"},
+                "from 1 to 9223372036854775807"},
         BadPlan{"TicksOfTwoTo64", {"--maps", "3x3", "--seeds", "1", "--ticks", "18446744073709551616", "--out", "OUT"},
                 "--ticks"},
         BadPlan{"ShardsMinusOne", {"--maps", "3x3", "--seeds", "1", "--shards", "-1", "--out", "OUT"}, "--shards -1"},
