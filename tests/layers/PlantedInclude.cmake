@@ -4,6 +4,8 @@
 # that points the wrong way fails the build itself.
 #   cmake -DCXX=... -DWORK=... -DINC_<target>=<dirs> ... -P PlantedInclude.cmake
 set(cases
+  "virmal_base|base/ParseWhole.h|compiles"
+  "virmal_base|world/World.h|fails"
   "virmal_world|world/World.h|compiles"
   "virmal_world|log/EventLog.h|fails"
   "virmal_view|log/EventLog.h|compiles"
