@@ -430,7 +430,9 @@ TEST_P(StopSignal, EndsAfterAWholeTickWithACompleteLog) {
   EXPECT_TRUE(ref.dump == dump) << "the dump is not the world after tick " << ticks;
   EXPECT_TRUE(ref.log == log) << "the log holds " << log.size() << " bytes, " << ticks << " whole ticks hold "
                               << ref.log.size();
-  if (GetParam().png) EXPECT_GT(fs::file_size(box.File("out.png"), ec), 0u) << "the picture of the last tick";
+  if (GetParam().png) {
+    EXPECT_GT(fs::file_size(box.File("out.png"), ec), 0u) << "the picture of the last tick";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
