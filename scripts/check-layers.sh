@@ -10,8 +10,9 @@ ranks=(
   driver=5
   sweep=6
   shell=7
-  render=8
-  window=9
+  python=8
+  render=9
+  window=10
 )
 set -euo pipefail
 cd "$(dirname "$0")/../src"
