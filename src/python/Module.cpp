@@ -200,8 +200,8 @@ pandas.DataFrame(w.states()) takes it as it is.)doc")
           [](Simulation& s, int64_t row, int64_t col, const py::kwargs& fields) {
             virmal::python::SetCity(s, row, col, fields);
           },
-          py::arg("row"), py::arg("col"), R"doc(
-Changes fields of the city at row, col (from 0): w.set(0, 0, fortress=50,
+          py::arg("r"), py::arg("c"), py::pos_only(), R"doc(
+Changes fields of the city at row r, column c (from 0): w.set(0, 0, fortress=50,
 name='Рим'). Each value is checked as the loader checks a dump (cap_row and
 cap_col from 1 and within the map, a capital pointing at its own cell, the
 rates 1 to 100, the numbers within int32...); a refused value raises
