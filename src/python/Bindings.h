@@ -51,4 +51,7 @@ py::object Sweep(const py::object& maps, const py::object& seeds, uint64_t ticks
 // The map drawn by the renderer's module, rows x cols x 3 bytes.
 py::object Picture(const Simulation& s, int32_t width, int32_t height, const std::string& view);
 
+// An H x W x 3 uint8 array as the bytes of a PNG file.
+py::bytes PngBytes(const py::object& pixels);
+
 }  // namespace virmal::python

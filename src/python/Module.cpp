@@ -206,6 +206,25 @@ name='Рим'). Each value is checked as the loader checks a dump (cap_row and
 cap_col from 1 and within the map, a capital pointing at its own cell, the
 rates 1 to 100, the numbers within int32...); a refused value raises
 ValueError and leaves the world unchanged.)doc")
+      .def(
+          "picture",
+          [](const Simulation& s, int32_t width, int32_t height, const std::string& view) {
+            return virmal::python::Picture(s, width, height, view);
+          },
+          py::arg("width") = 1920, py::arg("height") = 1012, py::arg("view") = "designed", R"doc(
+The map as an array of height x width x 3 uint8 (RGB), drawn by the same
+renderer as --png and --picture-size WxH: view="designed" is the designed
+picture, drawn afresh (so a hatched capital shows white between its lines,
+where a picture drawn tick by tick keeps what was there), view="clear" the
+window's clear view. Loads the Qt module on first use (OSError when this
+build has none).)doc")
+      .def(
+          "_repr_png_",
+          [](const Simulation& s) {
+            // A notebook's picture of the world: the designed one, half size.
+            return virmal::python::PngBytes(virmal::python::Picture(s, 960, 506, "designed"));
+          },
+          "The map as PNG bytes, half the designed picture's size: what a notebook shows for a World.")
       .def("__repr__", [](const Simulation& s) {
         return "<virmal.World " + std::to_string(s.Grid().N) + " x " + std::to_string(s.Grid().M) + " at tick " +
                std::to_string(s.Grid().TicksDone) + ">";
