@@ -32,8 +32,9 @@ py::object Step(Simulation& s, std::optional<uint64_t> ticks, bool events, bool 
 // The log's writer at `path`, in the form asked for.
 void LogTo(Simulation& s, const std::string& path, const std::string& encoding, const std::string& eol, bool ticks);
 
-// The events the tap kept, as dicts; empties it.
-py::list TakeEvents(EventTap& tap);
+// The events the tap kept, as a virmal.Events; empties the tap.
+py::object TakeEvents(EventTap& tap);
+void BindEvents(py::module_& m);
 
 // Reading and editing the grid; `self` is the Python World, which the
 // views keep alive.

@@ -3,6 +3,7 @@
 // pass the loader's checks or change nothing.
 #include <pybind11/numpy.h>
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -144,13 +145,26 @@ py::array FieldArray(const py::object& base, const World& w, int field) {
     return ReadOnly(py::array(type, shape, strides, first, base));
   }
   if (field == kNameField) {
-    py::array names(py::dtype("O"), std::vector<py::ssize_t>{rows, cols});
-    auto** cells = static_cast<PyObject**>(names.mutable_data());
+    // Fixed-width str, 5 characters: filled straight from the bytes, where
+    // 40,000 separate str objects took 5 ms; its items are str.
+    static const std::array<uint32_t, 256> codes = [] {
+      std::array<uint32_t, 256> t{};
+      std::string all(256, '\0');
+      for (int b = 0; b < 256; ++b) all[static_cast<std::size_t>(b)] = static_cast<char>(b);
+      // The one byte CP1251 leaves undefined becomes U+FFFD, as in every other text of ours.
+      const std::u32string text = py::cast<std::u32string>(
+          py::bytes(all).attr("decode")("cp1251", "replace"));
+      for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = static_cast<uint32_t>(text[static_cast<std::size_t>(b)]);
+      return t;
+    }();
+    py::array names(py::dtype("<U5"), std::vector<py::ssize_t>{rows, cols});
+    auto* out = static_cast<uint32_t*>(names.mutable_data());
     for (int32_t r = 1; r <= w.N; ++r) {
       for (int32_t c = 1; c <= w.M; ++c) {
-        PyObject*& cell = cells[(r - 1) * cols + (c - 1)];
-        Py_XDECREF(cell);
-        cell = NameText(w.Gos[r][c].Name).release().ptr();
+        const StateName& n = w.Gos[r][c].Name;
+        uint32_t* cell = out + ((r - 1) * cols + (c - 1)) * StateName::kCapacity;
+        for (int k = 0; k < StateName::kCapacity; ++k)
+          cell[k] = k < n.size ? codes[static_cast<unsigned char>(n.bytes[k])] : 0;
       }
     }
     return ReadOnly(names);
@@ -291,8 +305,9 @@ dump's column line to a NumPy array of shape (rows, cols), indexed from 0
 Views, not copies: every number field (is_capital as bool, the rest as
 int32) is a read-only view of the world's memory, so it follows the world as
 it steps (take np.array(w.cells['gold']) to keep a copy) and stays valid as
-long as it is referenced. `row`, `col` (from 1) and `name` (str, '' for no
-name, decoded from CP1251) are new arrays made on each access.
+long as it is referenced. `row`, `col` (from 1) and `name` (str of up to 5
+characters, dtype '<U5', '' for no name, decoded from CP1251) are new arrays
+made on each access.
 
 Assigning a whole field, w.cells['fortress'] = array (or a scalar, broadcast),
 checks every value as the loader would and changes nothing when one is

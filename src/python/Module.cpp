@@ -44,6 +44,7 @@ Every build and thread count gives the same worlds, logs and dumps as the
 command line `virmal --headless`.)doc";
 
   virmal::python::BindCells(m);
+  virmal::python::BindEvents(m);
 
   py::class_<Simulation>(m, "World", R"doc(
 One world: its cities, its generator and its log.
@@ -108,7 +109,9 @@ log: stepped on, it has the same future as this one.)doc")
           py::arg("n") = 1, py::arg("events") = false, R"doc(
 Runs up to n ticks and returns how many ran: fewer once one state owns the
 map. On a world one state already owns it runs the one tick the command line
-runs. With events=True it returns the ticks' events instead, a list of dicts:
+runs. With events=True it returns the ticks' events instead, a virmal.Events:
+a sequence of dicts, each made when read (events.counts() counts them by
+kind without making them):
 
   tick      the tick's number, from 1, as --log-ticks numbers them
   kind      the runs.csv count the event counts toward: occupations, sieges,

@@ -59,6 +59,21 @@ class Event(_EventBase, total=False):
     kills: list[tuple[int, int]]
 
 
+class Events(Sequence[Event]):
+    """The events of the ticks a step ran: a sequence of dicts, each made when read."""
+    def __len__(self) -> int: ...
+    @overload
+    def __getitem__(self, index: int) -> Event: ...
+    @overload
+    def __getitem__(self, index: slice) -> list[Event]: ...
+    def __iter__(self) -> Iterator[Event]: ...
+    def __eq__(self, other: object) -> bool: ...
+    def to_list(self) -> list[Event]:
+        """Every event as a dict, in a list."""
+    def counts(self) -> dict[EventKindName, int]:
+        """How many events of each kind, as the runs.csv columns count them."""
+
+
 class Cells(Mapping[str, np.ndarray]):
     """The cities field by field: each field name of the dump's column line to
     a (rows, cols) array. Number fields are read-only views of the world (no
@@ -90,9 +105,9 @@ class World:
     @overload
     def step(self, n: int = 1, events: Literal[False] = False) -> int: ...
     @overload
-    def step(self, n: int, events: Literal[True]) -> list[Event]: ...
+    def step(self, n: int, events: Literal[True]) -> Events: ...
     @overload
-    def step(self, n: int = 1, *, events: Literal[True]) -> list[Event]: ...
+    def step(self, n: int = 1, *, events: Literal[True]) -> Events: ...
     def run(self, max_ticks: int | None = None, progress: bool = False) -> int:
         """Runs to the end or the cap; returns the ticks run. Ctrl+C: KeyboardInterrupt between ticks."""
     def log_to(self, path: str | None, encoding: Literal["cp1251", "utf-8"] = "cp1251",

@@ -25,6 +25,7 @@ def test_event_counts_equal_the_sweeps(rows, cols, seed):
     while not w.over and w.tick < 400:
         events = w.step(37, events=True)
         counts.update(e["kind"] for e in events)
+        assert events.counts() == {k: sum(e["kind"] == k for e in events) for k in KINDS}
         ticks += [e["tick"] for e in events]
     row = virmal.sweep([(rows, cols)], seed, ticks=w.tick).iloc[0]
     assert row["ticks"] == w.tick and bool(row["over"]) == w.over
@@ -36,6 +37,10 @@ def test_event_counts_equal_the_sweeps(rows, cols, seed):
 def test_events_hold_the_lines_numbers():
     w = virmal.World(20, 30, seed=777)
     events = w.step(60, events=True)
+    assert events[-1] == list(events)[-1] == events.to_list()[-1] and events[1:3] == list(events)[1:3]
+    import pandas as pd
+
+    assert len(pd.DataFrame(events)) == len(events)
     sieges = [e for e in events if e["kind"] == "sieges"]
     assert sieges and all(e["attackers"] >= 0 and e["fortress"] >= 0 for e in sieges)
     assert any(e["kills"] for e in sieges)

@@ -30,9 +30,11 @@ def test_the_stub_names_what_the_module_has():
     classes = {c.name: c for c in stub.body if isinstance(c, ast.ClassDef)}
     functions = {f.name for f in stub.body if isinstance(f, ast.FunctionDef)}
     assert functions == public(n for n in dir(virmal) if callable(getattr(virmal, n)) and n[0].islower())
-    for name in ("World", "Cells"):
+    for name in ("World", "Cells", "Events"):
         stubbed = public(f.name for f in classes[name].body if isinstance(f, ast.FunctionDef))
         assert stubbed == public(dir(getattr(virmal, name))) - {"_pybind11_conduit_v1_"}, name
+    assert {c for c in classes if not c[0] == "_" and c[0].isupper() and not c.endswith(("Dict", "Record"))} - {
+        "Event"} == {n for n in dir(virmal) if n[0].isupper()}
     # Everything the module has carries a docstring.
     for name in public(dir(virmal.World)):
         assert getattr(virmal.World, name).__doc__, name
