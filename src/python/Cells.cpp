@@ -134,7 +134,8 @@ py::array ReadOnly(py::array a) {
 
 // The field as an array of rows x cols: a view of the world for a number,
 // a new array for the rest.
-py::array FieldArray(const py::object& base, const World& w, int field) {
+py::array FieldArray(const py::object& base, const Simulation& s, int field) {
+  const World& w = s.Grid();
   const py::ssize_t rows = w.N, cols = w.M;
   if (const NumberField* f = FindNumber(field)) {
     const char* first = reinterpret_cast<const char*>(&w.Gos[1][1]) + f->offset;
@@ -158,6 +159,7 @@ py::array FieldArray(const py::object& base, const World& w, int field) {
       return t;
     }();
     py::array names(py::dtype("<U5"), std::vector<py::ssize_t>{rows, cols});
+    std::unique_lock<std::mutex> lock = LockWorld(s);  // a copy of one tick's names, not of two
     auto* out = static_cast<uint32_t*>(names.mutable_data());
     for (int32_t r = 1; r <= w.N; ++r) {
       for (int32_t c = 1; c <= w.M; ++c) {
@@ -188,6 +190,7 @@ struct CellMap {
 py::object Cells(py::object self, Simulation& s) { return py::cast(CellMap{std::move(self), &s}); }
 
 py::dict City(const Simulation& s, int64_t row, int64_t col) {
+  std::unique_lock<std::mutex> lock = LockWorld(s);
   const World& w = s.Grid();
   const int32_t r = Index(row, w.N, "row") + 1, c = Index(col, w.M, "column") + 1;
   const Gostvo& g = w.Gos[r][c];
@@ -206,6 +209,7 @@ py::dict City(const Simulation& s, int64_t row, int64_t col) {
 }
 
 py::list States(const Simulation& s) {
+  std::unique_lock<std::mutex> lock = LockWorld(s);
   const World& w = s.Grid();
   py::list out;
   for (int32_t r = 1; r <= w.N; ++r) {
@@ -313,7 +317,7 @@ Assigning a whole field, w.cells['fortress'] = array (or a scalar, broadcast),
 checks every value as the loader would and changes nothing when one is
 refused (ValueError). Single elements are changed with World.set.)doc")
       .def("__getitem__",
-           [](const CellMap& m, const std::string& key) { return FieldArray(m.world, m.s->Grid(), FieldIndex(key)); })
+           [](const CellMap& m, const std::string& key) { return FieldArray(m.world, *m.s, FieldIndex(key)); })
       .def("__setitem__",
            [](const CellMap& m, const std::string& key, const py::object& values) { SetField(*m.s, key, values); })
       .def("__len__", [](const CellMap&) { return kDumpFieldCount; })
@@ -338,13 +342,13 @@ refused (ValueError). Single elements are changed with World.set.)doc")
            [](const CellMap& m) {
              py::list items;
              for (int k = 0; k < kDumpFieldCount; ++k)
-               items.append(py::make_tuple(kDumpFieldNames[k], FieldArray(m.world, m.s->Grid(), k)));
+               items.append(py::make_tuple(kDumpFieldNames[k], FieldArray(m.world, *m.s, k)));
              return items;
            }, "(name, array) for every field.")
       .def("values",
            [](const CellMap& m) {
              py::list values;
-             for (int k = 0; k < kDumpFieldCount; ++k) values.append(FieldArray(m.world, m.s->Grid(), k));
+             for (int k = 0; k < kDumpFieldCount; ++k) values.append(FieldArray(m.world, *m.s, k));
              return values;
            }, "The arrays, in the dump's column order.")
       .def("__repr__", [](const CellMap& m) {

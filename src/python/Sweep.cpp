@@ -91,14 +91,20 @@ py::object Sweep(const py::object& maps, const py::object& seeds, uint64_t ticks
   }
   std::size_t shown = 0;
   std::optional<py::error_already_set> interrupt;
+  // Called inside the sweep's loop, which no Python error may cross: one
+  // raised here (Ctrl+C's KeyboardInterrupt, a failing bar) stops the sweep
+  // and is raised again once it has stopped.
   setup.progress = [&] {
     py::gil_scoped_acquire held;
-    if (bar) {
-      bar.attr("update")(finished.size() - shown);
-      shown = finished.size();
-    }
-    if (!interrupt && PyErr_CheckSignals() != 0) {
-      interrupt.emplace();
+    if (interrupt) return;
+    try {
+      if (bar) {
+        bar.attr("update")(finished.size() - shown);
+        shown = finished.size();
+      }
+      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    } catch (py::error_already_set& e) {
+      interrupt.emplace(std::move(e));
       RequestStop(SIGINT);
     }
   };
@@ -118,7 +124,7 @@ py::object Sweep(const py::object& maps, const py::object& seeds, uint64_t ticks
     end = sweep::RunJobs(setup, error);
   }
   if (bar) bar.attr("close")();
-  if (interrupt) throw *interrupt;
+  if (interrupt) throw std::move(*interrupt);
   if (end == sweep::RunEnd::kStopped) Throw(PyExc_KeyboardInterrupt, "the sweep was stopped");
   if (end == sweep::RunEnd::kFailed) Throw(PyExc_RuntimeError, error);
 
