@@ -69,3 +69,23 @@ def test_seed_from_the_clock_is_kept():
     again = virmal.World(4, 4, seed=w.seed)
     assert again.rng_state == w.rng_state and again.cells["gold"].tolist() == w.cells["gold"].tolist()
     assert virmal.World.load.__doc__ and virmal.World.step.__doc__ and virmal.sweep.__doc__
+
+
+def test_keyboard_interrupt_stops_a_sweep_and_the_next_one_runs():
+    timer = threading.Timer(0.3, _thread.interrupt_main)
+    timer.start()
+    started = time.monotonic()
+    with pytest.raises(KeyboardInterrupt):
+        virmal.sweep("80x80", "1-400", ticks=100000, jobs=2)
+    timer.join()
+    assert time.monotonic() - started < 30
+    # The stop asked for is the last sweep's, not the next one's.
+    assert len(virmal.sweep("5x5", "1-3", ticks=50)) == 3
+
+
+def test_progress_goes_to_stderr_only(capfd):
+    w = virmal.World(10, 10, seed=2)
+    w.run(max_ticks=30, progress=True)
+    virmal.sweep("5x5", "1-2", ticks=20, progress=True)
+    out, err = capfd.readouterr()
+    assert out == "" and err != ""
