@@ -72,6 +72,8 @@ def test_seed_from_the_clock_is_kept():
 
 
 def test_keyboard_interrupt_stops_a_sweep_and_the_next_one_runs():
+    import pandas  # noqa: F401  (first, so that the interrupt falls in the runs, not in pandas' import)
+
     timer = threading.Timer(0.3, _thread.interrupt_main)
     timer.start()
     started = time.monotonic()
