@@ -5,7 +5,7 @@ import pathlib
 import pytest
 
 GOLDEN = pathlib.Path(os.environ.get("VIRMAL_GOLDEN_DIR", pathlib.Path(__file__).parent.parent / "golden" / "data"))
-BINARY = os.environ.get("VIRMAL_BINARY", "")
+BINARY = os.path.abspath(os.environ["VIRMAL_BINARY"]) if os.environ.get("VIRMAL_BINARY") else ""
 
 
 @pytest.fixture

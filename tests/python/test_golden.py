@@ -81,3 +81,19 @@ def test_states_and_leader_agree_with_the_cells():
     frame = pd.DataFrame(w.states())
     assert list(frame.columns) == ["capital", "name", "size", "color"]
     assert len(frame) == int((sizes > 0).sum())
+
+
+@pytest.mark.parametrize("form", [[], ["--log-encoding", "utf-8", "--log-eol", "lf", "--log-ticks"],
+                                  ["--log-ticks"]])
+def test_log_forms_begun_mid_run_are_the_command_lines(form, binary, tmp_path):
+    import subprocess
+
+    w = virmal.World(20, 30, seed=777)
+    w.step(10)
+    w.save(str(tmp_path / "at10.dump"))
+    subprocess.run([binary, "--headless", "--load", "at10.dump", "--ticks", "20", "--log", "cli.log", "--quiet"]
+                   + form, cwd=tmp_path, check=True, stdout=subprocess.DEVNULL)
+    w.log_to(str(tmp_path / "py.log"), encoding="utf-8" if "utf-8" in form else "cp1251",
+             eol="lf" if "lf" in form else "crlf", ticks="--log-ticks" in form)
+    w.step(20)
+    assert (tmp_path / "py.log").read_bytes() == (tmp_path / "cli.log").read_bytes()
