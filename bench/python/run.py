@@ -11,8 +11,11 @@ ratios against what they are compared with:
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python/run.py [--program build/virmal] [--rounds 3]
 
-Each figure is the best of the rounds."""
+Each time is the best of the rounds; the ratios of the run and the threads
+are also given as the median of the rounds' pairs, run alternately, which a
+loaded machine sways less."""
 import argparse
+import statistics
 import subprocess
 import threading
 import time
@@ -49,8 +52,9 @@ def main():
     for _ in range(rounds):
         py.append(best(1, python_run))
         cli.append(best(1, headless_run))
+    pairs = statistics.median(p / c for p, c in zip(py, cli))
     print(f"run      200x200, 500 ticks, {threads} threads: w.run() {min(py):.3f} s, headless {min(cli):.3f} s: "
-          f"{min(py) / min(cli):.3f} x (target <= 1.05)")
+          f"{min(py) / min(cli):.3f} x, median of pairs {pairs:.3f} x (target <= 1.05)")
 
     w = virmal.World(200, 200, seed=seed)
     w.step(20)
@@ -92,8 +96,9 @@ def main():
     for _ in range(rounds):
         serial.append(best(1, after_another))
         parallel.append(best(1, at_once))
+    pairs = statistics.median(p / s for p, s in zip(parallel, serial))
     print(f"threads  two 100x100 runs of 400 ticks: one after the other {min(serial):.3f} s, two threads "
-          f"{min(parallel):.3f} s: {min(parallel) / min(serial):.2f} x (target <= 0.7)")
+          f"{min(parallel):.3f} s: {min(parallel) / min(serial):.2f} x, median of pairs {pairs:.2f} x (target <= 0.7)")
 
 
 if __name__ == "__main__":
