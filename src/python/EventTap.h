@@ -1,8 +1,8 @@
 #pragma once
 // The head of a Python world's log: hands the records on to the file's
 // writer when the world logs to one, and keeps the events of the ticks when
-// asked for them, as compact records turned into Python objects only once
-// the ticks are done (and the interpreter is held again).
+// asked for them, as compact records made Python dicts only when read
+// (Events.cpp), with the interpreter held again.
 #include <cstdint>
 #include <memory>
 #include <string>

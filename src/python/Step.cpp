@@ -25,7 +25,7 @@ class SliceHook final : public RunHook {
 // tqdm's bar when it is installed, else a line on stderr that counts the ticks.
 class ProgressBar {
  public:
-  ProgressBar(bool on, std::optional<uint64_t> total, uint64_t start) : start_(start) {
+  ProgressBar(bool on, std::optional<uint64_t> total) {
     if (!on) return;
     try {
       py::object tqdm = py::module_::import("tqdm").attr("tqdm");
@@ -52,7 +52,6 @@ class ProgressBar {
   static py::object Stderr() { return py::module_::import("sys").attr("stderr"); }
   py::object bar_;
   bool line_ = false;
-  uint64_t start_;
 };
 
 // Whatever ends the call, the tap stops keeping events and drops those not handed over.
@@ -68,7 +67,7 @@ struct Collecting {
 }  // namespace
 
 py::object Step(Simulation& s, std::optional<uint64_t> ticks, bool events, bool progress) {
-  ProgressBar bar(progress, ticks, s.Grid().TicksDone);
+  ProgressBar bar(progress, ticks);
   uint64_t ran = 0;
   Collecting collecting{s.Tap()};
   {
