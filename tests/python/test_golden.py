@@ -65,6 +65,12 @@ def test_cells_equal_the_dump_mid_run(tmp_path):
     assert np.array_equal(gold, w.cells["gold"])
     with pytest.raises(ValueError):
         gold[0, 0] = 1
+    # A view keeps its world: it stays readable once the world's name is gone.
+    import gc
+
+    food = virmal.World(9, 7, seed=2).cells["food"]
+    gc.collect()
+    assert food.shape == (9, 7) and int(food.sum()) == int(np.asarray(food).sum())
 
 
 def test_states_and_leader_agree_with_the_cells():
