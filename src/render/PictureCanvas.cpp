@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include <QBuffer>
 #include <QImageWriter>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "tick/parallel/Workers.h"
 
@@ -192,9 +197,31 @@ QImage PictureCanvas::Image() const {
 }
 
 bool PngPicture::SavePng(const std::string& path, std::string& error) {
-  QImageWriter writer(QString::fromStdString(path), "png");
-  if (writer.write(canvas_.Image())) return true;
-  error = path + ": " + writer.errorString().toStdString();
+  // Encoded in memory, then written by us: Qt's file writer never reports a
+  // failed last flush or close, which is where a full disk shows.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  if (!writer.write(canvas_.Image())) {
+    error = path + ": " + writer.errorString().toStdString();
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  int err = 0;
+  for (qsizetype done = 0; done < bytes.size() && err == 0;) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+    if (n > 0) done += n;
+    else if (n == 0) err = EIO;
+    else if (errno != EINTR) err = errno;
+  }
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err == 0) return true;
+  error = path + ": " + std::strerror(err);
   return false;
 }
 

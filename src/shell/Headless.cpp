@@ -6,9 +6,12 @@
 #include <memory>
 #include <ostream>
 #include <thread>
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "log/EventLog.h"
+#include "log/LogSink.h"
 #include "log/Utf8.h"
 #include "driver/RunTick.h"
 #include "shell/LoadWorld.h"
@@ -66,6 +69,8 @@ void InstallStopHandlers() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // A closed terminal: the outputs are closed whole as after the others, not cut off.
+  sigaction(SIGHUP, &sa, nullptr);
 }
 
 int StopRequested() { return gStopSignal; }
@@ -112,6 +117,13 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   const bool compressed = options.log != kLogToStdout && CompressedLogName(options.log);
   const int32_t zstdWorkers = compressed ? std::min(options.record.file ? spare / 2 : spare, 4) : 0;
 
+  // The default name empties an earlier run's log unasked; the user hears of it.
+  if (!options.logNamed && !options.quiet) {
+    struct stat info {};
+    if (::stat(options.log.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+      err << "virmal: emptying " << options.log << ", the log of an earlier run (" << info.st_size
+          << " bytes); --log FILE writes elsewhere\n";
+  }
   EventLog log;
   std::string error;
   std::unique_ptr<LogOutput> logOutput = OpenHeadlessLog(options, world->TicksDone + 1, zstdWorkers, error);
@@ -139,11 +151,17 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   if (!options.quiet && options.log != kLogToStdout && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO))
     progress.emplace(err, world->TicksDone, options.ticks, ProgressLine::Clock::now());
   int status = 0;
+  // The reader of --log - went away (head had its lines): not a failure of the run.
+  bool readerGone = false;
   while (!options.ticks || summary.ticks < *options.ticks) {
     if (StopRequested()) break;
     const TickResult result = RunTick(*world, rng, log, canvas, team.get());
     ++summary.ticks;
     if (!result.LogWritten) {
+      if (options.log == kLogToStdout && log.LastError() == DescribeLogFault("on standard output", EPIPE)) {
+        readerGone = true;
+        break;
+      }
       // The failed bytes are an earlier tick's, written while this one ran.
       if (progress) progress->Clear();
       err << "virmal: cannot write the " << log.LastError() << "; stopped after tick " << world->TicksDone << "\n";
@@ -164,7 +182,7 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   }
   if (progress) progress->Clear();
 
-  if (!log.Close() && status == 0) {
+  if (!log.Close() && status == 0 && !readerGone) {
     err << "virmal: cannot write the " << log.LastError() << "\n";
     status = 1;
   }
@@ -182,8 +200,15 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
     status = 1;
   }
   // With the log on stdout, the summary goes where the messages go.
-  PrintSummary(options.log == kLogToStdout ? err : out, *world, summary);
+  std::ostream& summaryOut = options.log == kLogToStdout ? err : out;
+  PrintSummary(summaryOut, *world, summary);
+  // A full disk or a closed pipe shows only when the line is flushed.
+  if (!summaryOut.flush() && &summaryOut == &out) {
+    err << "virmal: cannot write the summary line on standard output\n";
+    if (status == 0) status = 1;
+  }
   if (status == 0 && StopRequested()) status = 128 + StopRequested();
+  if (status == 0 && readerGone) status = 128 + SIGPIPE;
   return status;
 }
 
