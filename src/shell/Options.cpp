@@ -181,7 +181,7 @@ std::vector<OptionEntry> OptionTable() {
        [](const std::string& t, Options& o) { return ParseNumber<uint64_t>(t, 1, UINT64_MAX, o.record.every); }},
       {"--record-size", "--record-size", "WxH", kFilesGroup,
        "the video's size, even sides from 2 to 16384 and 8 x (W + 128) x (H + 128)\n"
-       "below 2^31, as FFmpeg's encoders take them (16384x16000 is the largest of\n"
+       "below 2^31, as FFmpeg's encoders take them (16384x16128 is the largest of\n"
        "width 16384); default the picture's size rounded down to even sides",
        "must be WxH with even sides from 2 to 16384",
        [](const std::string& t, Options& o) {
@@ -400,7 +400,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       error = std::string(own ? "--record-size " : "--picture-size ") +
               (own ? std::to_string(w) + "x" + std::to_string(h)
                    : std::to_string(o.pictureWidth) + "x" + std::to_string(o.pictureHeight)) +
-              " is larger than a video's frame may be: 8 x (W + 128) x (H + 128) must stay below 2^31, as 16384x16000 "
+              " is larger than a video's frame may be: 8 x (W + 128) x (H + 128) must stay below 2^31, as 16384x16128 "
               "does" +
               (own ? "" : "; give a smaller --record-size");
       return false;
