@@ -439,8 +439,10 @@ TEST_P(StopSignal, EndsAfterAWholeTickWithACompleteLog) {
                               << ref.log.size();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return info.param == SIGINT ? "Sigint" : "Sigterm"; });
+// SIGHUP: the terminal the run was started from was closed.
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& info) {
+  return info.param == SIGINT ? "Sigint" : info.param == SIGTERM ? "Sigterm" : "Sighup";
+});
 
 }  // namespace
 }  // namespace virmal
