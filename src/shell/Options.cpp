@@ -134,10 +134,10 @@ std::vector<OptionEntry> OptionTable() {
        &Options::quiet},
       {"--log", "--log", "FILE", kFilesGroup,
        "the event log, emptied at the start; default Srag.log, whose earlier run's\n"
-       "lines are then lost with a line on stderr saying so (not with --quiet). A name\n"
-       "ending in .zst is compressed with zstd as the run goes; - writes to stdout (the\n"
-       "summary line then goes to stderr; a reader that stops early, as head does,\n"
-       "ends the run quietly after the tick at hand, its dump and pictures written)",
+       "lines are then lost with a line on stderr saying so (not with --quiet).\n"
+       "A name ending in .zst is compressed with zstd as the run goes; - writes to\n"
+       "stdout (the summary line then goes to stderr; a reader that stops early, as\n"
+       "head does, ends the run quietly after its tick, dump and pictures written)",
        nullptr,
        [](const std::string& t, Options& o) {
          o.log = t;
