@@ -239,6 +239,7 @@ void Describe(CLI::App& app, const std::vector<OptionEntry>& entries, std::vecto
 
 const char* const kUsage =
     "usage: virmal [--seed S | --load FILE]\n"
+    "       virmal FILE   (the window with a saved world, as --load FILE: how a file manager opens one)\n"
     "       virmal --headless --rows N --cols M [--seed S] [--ticks T] [--log FILE] [--dump FILE]\n"
     "              [--load FILE] [--png FILE] [--picture-size WxH] [--threads K] [--quiet]\n"
     "              [--record FILE.mp4|FILE.webm [--record-every K] [--record-size WxH] [--record-fps F]]\n"
@@ -357,7 +358,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       return false;
     }
   }
-  const std::vector<std::string> extras = app.remaining();
+  std::vector<std::string> extras = app.remaining();
+  // The window takes its dump as a bare word too: a file manager opens one so (the desktop entry's %f).
+  if (!o.headless && !o.load && extras.size() == 1 && !extras.front().empty() && extras.front()[0] != '-') {
+    o.load = extras.front();
+    extras.clear();
+  }
   if (!extras.empty()) {
     error = "unknown argument '" + extras.front() + "'";
     return false;
