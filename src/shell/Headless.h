@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/StopRequest.h"
 #include "shell/Options.h"
 #include "view/HeadlessPicture.h"
 
@@ -13,10 +14,5 @@ namespace virmal {
 // 128 + signal when stopped by SIGINT, SIGTERM or SIGHUP (after a clean close),
 // 141 (128 + SIGPIPE) when the reader of a log on stdout went away.
 int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& out, std::ostream& err);
-
-// Installs the SIGINT/SIGTERM/SIGHUP handlers that ask a run to stop between ticks.
-void InstallStopHandlers();
-// The signal that asked to stop, or 0.
-int StopRequested();
 
 }  // namespace virmal

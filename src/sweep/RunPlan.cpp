@@ -9,7 +9,7 @@
 #include "sweep/Progress.h"
 #include "sweep/Results.h"
 #include "sweep/RunJobs.h"
-#include "sweep/Stop.h"
+#include "driver/StopRequest.h"
 #include "sweep/Sweep.h"
 #include "sweep/SweepDir.h"
 
@@ -89,7 +89,7 @@ int RunPlan(const SweepSettings& s, const SweepHooks& hooks, std::ostream& out, 
   progress.End();
   if (end == RunEnd::kFailed) return Fail(err, error);
   if (end == RunEnd::kStopped) {
-    const int sig = StopSignal();
+    const int sig = StopRequested();
     err << "virmal sweep: stopped with " << (kept + progress.DoneNow()) << " of " << total
         << " runs finished; the same command resumes\n";
     return 128 + sig;

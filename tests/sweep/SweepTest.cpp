@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "support/Fixture.h"
-#include "sweep/Stop.h"
+#include "driver/StopRequest.h"
 #include "sweep/SweepFixture.h"
 
 namespace virmal::sweep {
