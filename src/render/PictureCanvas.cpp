@@ -4,11 +4,8 @@
 
 #include <QBuffer>
 #include <QImageWriter>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
+#include "base/ReplaceFile.h"
 #include "tick/parallel/Workers.h"
 
 namespace virmal {
@@ -197,8 +194,7 @@ QImage PictureCanvas::Image() const {
 }
 
 bool PngPicture::SavePng(const std::string& path, std::string& error) {
-  // Encoded in memory, then written by us: Qt's file writer never reports a
-  // failed last flush or close, which is where a full disk shows.
+  // Encoded first, then replaced whole: a full disk leaves the earlier picture.
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -207,22 +203,7 @@ bool PngPicture::SavePng(const std::string& path, std::string& error) {
     error = path + ": " + writer.errorString().toStdString();
     return false;
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  int err = 0;
-  for (qsizetype done = 0; done < bytes.size() && err == 0;) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
-    if (n > 0) done += n;
-    else if (n == 0) err = EIO;
-    else if (errno != EINTR) err = errno;
-  }
-  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-  if (err == 0) return true;
-  error = path + ": " + std::strerror(err);
-  return false;
+  return base::ReplaceFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error);
 }
 
 }  // namespace virmal

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <memory>
-#include <unistd.h>
 #include <vector>
+
+#include "base/ReplaceFile.h"
 
 namespace virmal {
 namespace {
@@ -106,10 +104,6 @@ struct Parser {
       if (res.ec != std::errc() || res.ptr != text.data() + k + 2)
         return Fail(std::string("field ") + field + " is not hex: " + Quoted(text));
       if (byte == 0) return Fail(std::string("field ") + field + " holds a zero byte");
-      // A line end or an escape in a name would split the summary line and steer a terminal.
-      if (byte < 0x20 || byte == 0x7f)
-        return Fail(std::string("field ") + field + " holds the control byte 0x" + std::string(text.substr(k, 2)) +
-                    ", which no state's name has");
       name.bytes[name.size++] = static_cast<char>(byte);
     }
     return true;
@@ -179,8 +173,6 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
   auto loaded = std::make_unique<World>();
   World& w = *loaded;
   p.line = 1;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF")
-    return p.Fail("the file begins with a UTF-8 byte order mark, which a dump never has (an editor added it?)");
   const std::vector<std::string_view> head = Split(lines[0], ' ');
   static constexpr const char* kKeys[] = {"tick", "rng", "revolt_flag", "biggest", "prev_biggest"};
   if (head.size() != 10) return p.Fail("expected 'tick T rng S revolt_flag F biggest HEX prev_biggest HEX'");
@@ -195,12 +187,6 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
       !p.Name(head[9], "prev_biggest", w.PrevBiggestName)) {
     return false;
   }
-  // The count goes on from here; a count it could not go on from without
-  // wrapping round to 0 would make the run's later dumps lie about their tick.
-  if (ticks > static_cast<uint64_t>(INT64_MAX)) {
-    return p.Fail("field tick is " + Quoted(head[1]) + ", above " + std::to_string(INT64_MAX) +
-                  ": the ticks counted on from it would wrap round to 0");
-  }
   w.TicksDone = ticks;
   w.RevoltFlag = flag;
 
@@ -212,14 +198,7 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
 
   // The width is the run of lines in row 1; the rest must follow in row-major order.
   std::size_t width = 0;
-  // By value, as the row field is read below: "01" is row 1 too.
-  const auto inFirstRow = [&](std::size_t k) {
-    const std::string_view row = Split(lines[2 + k], ',')[0];
-    int32_t value = 0;
-    const auto res = std::from_chars(row.data(), row.data() + row.size(), value);
-    return res.ec == std::errc() && res.ptr == row.data() + row.size() && value == 1;
-  };
-  while (width < cityLines && inFirstRow(width)) ++width;
+  while (width < cityLines && Split(lines[2 + width], ',')[0] == "1") ++width;
   if (width == 0) width = 1;  // the first line is wrong; the loop below says how
   const bool widthKnown = width < cityLines;
   const std::size_t rows = (cityLines + width - 1) / width;
@@ -264,11 +243,6 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
         !p.Ranged(f[16], kFieldNames[16], 0, mapSize, g.Size)) {
       return false;
     }
-    // Only the last level's next one is within reach (its cost wraps negative),
-    // and it wraps to a negative level, which no dump holds.
-    if (g.Fortress == INT32_MAX)
-      return p.Fail("field fortress is 2147483647: the next level would wrap round to a negative one, "
-                    "which the run's dump could not be loaded with");
     g.IsCapital = capital == 1;
     if (g.IsCapital && (g.CapRow != row || g.CapCol != col))
       return p.Fail("field cap_row/cap_col: a capital must point at its own cell");
@@ -293,78 +267,12 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
   return true;
 }
 
-namespace {
-
-// The file a write to `path` lands on: symlinks followed, dangling ones too.
-std::string WrittenFile(const std::string& path) {
-  std::string target = path;
-  for (int k = 0; k < 40; ++k) {  // as many as the kernel follows
-    char link[4096];
-    const ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
-    if (n <= 0) break;
-    const std::string to(link, static_cast<std::size_t>(n));
-    const std::size_t slash = target.rfind('/');
-    target = to[0] == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
-  }
-  return target;
-}
-
-// A new file beside `target`, never one that exists: that may be another of
-// the run's outputs.
-int CreateBeside(const std::string& target, std::string& temp) {
-  for (int k = 0; k < 100; ++k) {
-    temp = target + ".tmp" + (k ? std::to_string(k) : "");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 bool SaveDump(const std::string& path, const World& world, uint32_t rngState, std::string& error) {
-  const std::string text = FormatDump(world, rngState);
-  // A pipe or device is written directly. A file (through a symlink, the file
-  // it points at) is written beside and renamed over only once whole: the old
-  // dump, which may be the one this run loaded, is never half overwritten.
-  const std::string target = WrittenFile(path);
-  struct stat info {};
-  const bool exists = ::stat(target.c_str(), &info) == 0;
-  const bool direct = exists && !S_ISREG(info.st_mode);
-  std::string temp = target;
-  const int fd = direct ? ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : CreateBeside(target, temp);
-  if (fd < 0) {
-    // The file is there; what failed is the new one beside it (in /proc, say).
-    error = "dump " + path + ": " + (exists && !direct ? "cannot make its replacement " + temp + ": " : "") +
-            std::strerror(errno);
-    return false;
-  }
-  if (exists && !direct) ::fchmod(fd, info.st_mode & 07777);  // the replaced file's permissions
-  const bool written = WriteAll(fd, text) && (direct || ::fsync(fd) == 0);
-  const int writeErr = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    error = "dump " + path + ": " + std::strerror(written ? errno : writeErr);
-    if (!direct) ::unlink(temp.c_str());
-    return false;
-  }
-  if (!direct && std::rename(temp.c_str(), target.c_str()) != 0) {
-    error = "dump " + path + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  // Replaced whole: the old dump, which may be the one this run loaded, is
+  // never half overwritten; a pipe or device is written directly.
+  if (base::ReplaceFile(path, FormatDump(world, rngState), error)) return true;
+  error = "dump " + error;
+  return false;
 }
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {

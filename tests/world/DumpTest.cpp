@@ -267,7 +267,7 @@ TEST_F(DumpFiles, SaveAndReadFailuresNameTheFileAndTheReason) {
   // A file that is there, in a directory that takes no new file: the step that failed is named.
   if (std::filesystem::exists("/proc/version")) {
     EXPECT_FALSE(SaveDump("/proc/version", *world, 0, error));
-    EXPECT_NE(error.find("dump /proc/version: cannot make its replacement /proc/version.tmp: "), std::string::npos)
+    EXPECT_NE(error.find("dump /proc/version: cannot make its replacement /proc/version.tmp-"), std::string::npos)
         << error;
   }
 }
