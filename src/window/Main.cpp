@@ -13,6 +13,7 @@
 #include "log/SyncLogWriter.h"
 #include "shell/LoadWorld.h"
 #include "window/ChartWindow.h"
+#include "window/InfoStrip.h"
 #include "window/Keys.h"
 #include "window/LogTee.h"
 #include "window/LogWindow.h"
@@ -77,11 +78,13 @@ TFmMain::TFmMain(FormSettings settings)
 
   // Everything added to the design comes through the keys, the mouse over the map and the overlay.
   ImScene->OnPaint = [this](QPainter& painter) { PaintOverlay(painter); };
-  ImScene->OnMouseMove = [this](QPoint at) { HoverMap(at); };
+  ImScene->OnMouseMove = [this](QPoint at, Qt::MouseButtons buttons) { HoverMap(at, buttons); };
   ImScene->OnMouseLeave = [this] { HoverMap(std::nullopt); };
-  ImScene->OnMouseDown = [this](QPoint at, Qt::MouseButton button) {
-    if (button == Qt::LeftButton) ClickMap(at);
-  };
+  ImScene->OnMouseDown = [this](QPoint at, Qt::MouseButton button) { PressMap(at, button); };
+  ImScene->OnMouseUp = [this](QPoint at, Qt::MouseButton button) { ReleaseMap(at, button); };
+  ImScene->OnWheel = [this](QPoint at, double notches) { WheelMap(at, notches); };
+  strip_ = new InfoStrip(this);
+  strip_->Lines = [this] { return StripLines(); };
   showLater_.setSingleShot(true);
   QObject::connect(&showLater_, &QTimer::timeout, this, [this] { tk::RunGuarded(this, [this] { ShowFrame(true); }); });
   keys_ = std::make_unique<KeyFilter>(*this);
@@ -109,6 +112,7 @@ void TFmMain::FormCreate() {
   tk::SetBounds(*BtnExit, layout.Exit.Left, layout.Exit.Top, layout.Exit.Width, layout.Exit.Height);
   MakePicture();
   tk::SetBounds(*BtnPause, layout.Pause.Left, layout.Pause.Top, layout.Pause.Width, layout.Pause.Height);
+  PlaceStrip();
 
   if (settings_.load) {
     // The saved world's generator goes on where it stopped; its size is the world's own.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include "render/PictureCanvas.h"
 #include "render/VideoEncoder.h"
 #include "window/MapMarks.h"
+#include "window/MapView.h"
 #include "window/RunStats.h"
 #include "window/Toolkit.h"
 #include "world/Random.h"
@@ -26,6 +28,7 @@ class KeyFilter;
 class ChartWindow;
 class LogTap;
 class LogWindow;
+class InfoStrip;
 
 // The picture of ImScene; the status line goes on the form, and the end of the
 // run hides the pause button.
@@ -96,6 +99,10 @@ class TFmMain : public tk::Form {
   void NewRunKey();
   void EnterKey();
   void RecordKey();
+  // Zoom and pan: around the map's middle from the keys, around the pointer from the wheel.
+  void ZoomInKey();
+  void ZoomOutKey();
+  void FitKey();
   // A key pressed while running to the end stops it.
   void StopRace();
 
@@ -127,8 +134,17 @@ class TFmMain : public tk::Form {
   const QString& Note() const { return note_; }
   // The overlay's lines as they were last shown.
   QStringList InfoLines() const;
-  // The clear view's picture, once drawn.
+  // The clear view's picture, once drawn, and its labels in the map's widget pixels.
   const QImage& ClearPicture() const { return clearPicture_; }
+  const std::vector<ClearLabel>& ClearLabels() const { return clearLabels_; }
+  // The zoom and place of the map, and where a city stands in ImScene's pixels.
+  const MapView& View() const { return view_; }
+  QRectF CellOnScreen(Cell cell) const;
+  // The city under a point of ImScene, as the tooltip and a click find it.
+  std::optional<Cell> CellUnder(QPoint at) const;
+  // The lines of the strip below the map: the information, the recording, the latest note.
+  QStringList StripLines() const;
+  InfoStrip* Strip() const { return strip_; }
   // The state outlined by a click: its capital, or none.
   std::optional<std::pair<int32_t, int32_t>> Outlined() const { return outline_; }
   // The city under the mouse and the tooltip's lines, if any.
@@ -158,8 +174,14 @@ class TFmMain : public tk::Form {
   void ShowFrame(bool now);
   void Say(const QString& note);
   void PaintOverlay(QPainter& painter);
-  void HoverMap(std::optional<QPoint> at);
+  void HoverMap(std::optional<QPoint> at, Qt::MouseButtons buttons = {});
   void ClickMap(QPoint at);
+  void PressMap(QPoint at, Qt::MouseButton button);
+  void ReleaseMap(QPoint at, Qt::MouseButton button);
+  void WheelMap(QPoint at, double notches);
+  // Tells ImScene how to show the picture for the view and the zoom; the clear view is drawn anew.
+  void ApplyView();
+  void PlaceStrip();
   void PrepareLog();
   void WriteLogInBackground();
   void ShowStartControls(bool shown);
@@ -208,6 +230,13 @@ class TFmMain : public tk::Form {
   uint64_t clearTick_ = UINT64_MAX;
   std::optional<std::pair<int32_t, int32_t>> outline_;
   std::optional<QPoint> mouse_;
+  std::vector<ClearLabel> clearLabels_;
+  MapView view_;
+  // A press on the map: a click when released where it was, a drag that pans once it moves.
+  std::optional<QPoint> pressAt_;
+  QPoint dragFrom_;
+  bool dragging_ = false;
+  InfoStrip* strip_ = nullptr;
   ChartWindow* chart_ = nullptr;  // made on the first G, owned by the form
   LogWindow* logWindow_ = nullptr;  // made on the first L
   // The bytes the log's writer writes, for the log window while it is open.

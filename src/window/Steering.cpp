@@ -135,6 +135,9 @@ void TFmMain::NewRunKey() {
   outline_.reset();
   clearTick_ = UINT64_MAX;
   clearPicture_ = QImage();
+  clearLabels_.clear();
+  view_.Fit();
+  ApplyView();
   Edit1->setReadOnly(false);
   Edit2->setReadOnly(false);
   ShowStartControls(true);
@@ -163,7 +166,9 @@ void TFmMain::ChartKey() {
 
 void TFmMain::ViewKey() {
   clearView_ = !clearView_;
-  clearTick_ = UINT64_MAX;
+  // Each view fits the map its own way; the zoom starts afresh.
+  view_.Fit();
+  ApplyView();
   Say(clearView_ ? QStringLiteral(u"Вид: ясный") : QStringLiteral(u"Вид: как задумано"));
   ShowFrame(true);
 }
@@ -216,9 +221,12 @@ void TFmMain::ShowFrame(bool now) {
   if (!picture_->Status().empty()) {
     const QString line = FromCp1251(picture_->Status());
     TextOut(1, height() - TextHeight(line), line);
+    PlaceStrip();
   }
   if (clearView_ && world_->N > 0 && clearTick_ != world_->TicksDone) {
-    RenderClearView(*world_, picture_->Width(), picture_->Height(), clearPicture_);
+    clearLabels_ = RenderClearView(
+        *world_, view_.Transform(*world_, ImScene->size(), QSize(picture_->Width(), picture_->Height()), true),
+        ImScene->width(), ImScene->height(), clearPicture_);
     clearTick_ = world_->TicksDone;
   }
   ImScene->Invalidate();

@@ -117,29 +117,60 @@ TEST(MapMarksTest, TheOutlineRunsAlongTheStatesBorderOnly) {
   EXPECT_EQ(image.pixel(5, 12), gray) << "another state";
 }
 
-TEST(MapMarksTest, TheClearViewIsSolidMarksCapitalsPaintsTheMarginsAndNamesTheLargest) {
+// No two labels overlap, each lies inside the map, and the largest state comes first.
+void ExpectLegible(const World& world, const std::vector<ClearLabel>& labels, const QRect& map) {
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    EXPECT_TRUE(map.contains(labels[k].box)) << labels[k].text.toStdString() << " leaves the map";
+    for (std::size_t j = 0; j < k; ++j) {
+      EXPECT_FALSE(labels[j].box.intersects(labels[k].box))
+          << labels[j].text.toStdString() << " and " << labels[k].text.toStdString() << " overlap";
+    }
+    if (k > 0) {
+      EXPECT_GE(world.City(labels[k - 1].capital.first, labels[k - 1].capital.second).Size,
+                world.City(labels[k].capital.first, labels[k].capital.second).Size);
+    }
+  }
+}
+
+TEST(MapMarksTest, TheClearViewHasSquareCellsCentredOnFlatMarginsMarksCapitalsAndNamesTheLargest) {
   ThreeStates map;
   map.world->CellW = 60;
   map.world->CellH = 40;
   QImage clear;
-  const std::vector<Cell> named = RenderClearView(*map.world, 250, 130, clear);
+  // 3 x 4 cities in 250 x 130: cells of 43 x 43, the map 172 wide from x = 39, and 129 high.
+  const std::vector<ClearLabel> labels =
+      RenderClearView(*map.world, FittedClearTransform(*map.world, {250, 130}), 250, 130, clear);
   ASSERT_EQ(clear.size(), QSize(250, 130));
+  std::vector<Cell> named;
+  for (const ClearLabel& label : labels) named.push_back(label.capital);
   EXPECT_THAT(named, ElementsAre(Cell{2, 4}, Cell{1, 1}, Cell{3, 2})) << "largest first";
-  const QRgb margin = clear.pixel(249, 129);
-  EXPECT_EQ(clear.pixel(245, 5), margin) << "right of the map";
-  EXPECT_EQ(clear.pixel(5, 125), margin) << "below it";
+  EXPECT_EQ(RenderClearView(*map.world, 250, 130, clear), named) << "the fitted view names the same";
+  ExpectLegible(*map.world, labels, QRect(39, 0, 172, 129));
+  auto at = [&](int x, int y) {
+    for (const ClearLabel& label : labels) EXPECT_FALSE(label.box.contains(x, y)) << x << "," << y << " is under a label";
+    return clear.pixel(x, y);
+  };
+  const QRgb margin = at(249, 129);
+  EXPECT_EQ(at(5, 60), margin) << "left of the map";
+  EXPECT_EQ(at(245, 5), margin) << "right of it";
+  EXPECT_EQ(at(100, 129), margin) << "below it";
   EXPECT_NE(margin, qRgb(255, 255, 255)) << "painted, not the picture's white";
   // A city that is no capital is solid in its state's colour, its edge towards another state darker.
-  EXPECT_EQ(clear.pixel(2, 118), qRgb(0xC0, 0x10, 0x10));
-  EXPECT_EQ(clear.pixel(110, 60), qRgb(0xC0, 0x10, 0x10));
-  EXPECT_NE(clear.pixel(119, 60), qRgb(0xC0, 0x10, 0x10)) << "the border with B";
-  EXPECT_EQ(clear.pixel(150, 118), qRgb(0x10, 0x10, 0xC0));
+  EXPECT_EQ(at(45, 120), qRgb(0xC0, 0x10, 0x10));
+  EXPECT_EQ(at(110, 60), qRgb(0xC0, 0x10, 0x10));
+  EXPECT_NE(at(124, 60), qRgb(0xC0, 0x10, 0x10)) << "the border with B";
+  EXPECT_EQ(at(150, 110), qRgb(0x10, 0x10, 0xC0));
+  // Square: 3,1 runs from x = 39 to 81, its last column darker against C, as its rows run from 86 to 128.
+  EXPECT_EQ(at(38, 100), margin);
+  EXPECT_EQ(at(39, 100), qRgb(0xC0, 0x10, 0x10));
+  EXPECT_NE(at(81, 100), qRgb(0xC0, 0x10, 0x10));
+  EXPECT_EQ(at(60, 128), qRgb(0xC0, 0x10, 0x10));
   // A capital's mark in the middle of its cell: black ringed, white inside.
-  EXPECT_EQ(clear.pixel(90 - 6, 100), qRgb(0, 0, 0));
-  EXPECT_EQ(clear.pixel(90, 100), qRgb(255, 255, 255));
+  EXPECT_EQ(at(97, 107), qRgb(0, 0, 0));
+  EXPECT_EQ(at(103, 107), qRgb(255, 255, 255));
 }
 
-TEST(MapMarksTest, TheClearViewNamesTwentyStatesAtMost) {
+TEST(MapMarksTest, TheClearViewsLabelsNeverOverlapNorLeaveTheMapAndLargeStatesAreNamed) {
   auto world = std::make_unique<World>();
   world->N = 5;
   world->M = 6;
@@ -152,14 +183,30 @@ TEST(MapMarksTest, TheClearViewNamesTwentyStatesAtMost) {
       city.CapRow = r;
       city.CapCol = c;
       city.Size = (r - 1) * 6 + c;  // 1..30
-      city.Name = StateName::From("ABCD");
+      city.Name = StateName::From("ABCDEFGHIJKL");
     }
   }
-  QImage clear;
-  const std::vector<Cell> named = RenderClearView(*world, 240, 150, clear);
-  ASSERT_EQ(named.size(), static_cast<std::size_t>(kNamedStates));
-  EXPECT_EQ(named.front(), Cell(5, 6));
-  EXPECT_EQ(named.back(), Cell(2, 5)) << "size 11, the twentieth largest";
+  struct Row {
+    QSize size;
+    std::size_t fewest, most;
+  } rows[] = {
+      {{240, 150}, 1, 20},   // cells of 30: few labels fit
+      {{120, 60}, 0, 20},    // cells of 12: perhaps none
+      {{2000, 1500}, 30, 30},  // cells of 300: every state is large enough to be named
+  };
+  for (const Row& row : rows) {
+    QImage clear;
+    const QTransform fit = FittedClearTransform(*world, row.size);
+    const std::vector<ClearLabel> labels = RenderClearView(*world, fit, row.size.width(), row.size.height(), clear);
+    const int side = ClearCellSide(*world, row.size);
+    const QRect map = fit.mapRect(QRectF(0, 0, 6.0 * 40, 5.0 * 30)).toAlignedRect();
+    EXPECT_EQ(map.width(), 6 * side);
+    EXPECT_EQ(map.height(), 5 * side) << "square cells";
+    ExpectLegible(*world, labels, map);
+    EXPECT_GE(labels.size(), row.fewest) << row.size.width();
+    EXPECT_LE(labels.size(), row.most) << row.size.width();
+    if (!labels.empty()) EXPECT_EQ(labels.front().capital, Cell(5, 6));
+  }
 }
 
 class MouseTest : public ::testing::Test {
