@@ -71,7 +71,7 @@ bool FieldKeeps(const QKeyEvent& event) {
 
 std::span<const KeyBinding> WindowKeys() { return kKeys; }
 
-const KeyBinding* FindKey(const QKeyEvent& event) {
+const KeyBinding* FindKey(const QKeyEvent& event, bool byKeyPlace) {
   const Qt::KeyboardModifiers modifiers =
       event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   auto find = [modifiers](int key) -> const KeyBinding* {
@@ -82,7 +82,7 @@ const KeyBinding* FindKey(const QKeyEvent& event) {
   };
   if (const KeyBinding* binding = find(event.key())) return binding;
   // A Cyrillic layout sends Ш for the key of I; the key's place says which it is.
-  if ((event.key() < Qt::Key_A || event.key() > Qt::Key_Z) && QGuiApplication::platformName() == u"xcb") {
+  if (byKeyPlace && (event.key() < Qt::Key_A || event.key() > Qt::Key_Z) && QGuiApplication::platformName() == u"xcb") {
     const Qt::Key letter = LetterOfKeyCode(event.nativeScanCode());
     if (letter != Qt::Key_unknown) return find(letter);
   }
@@ -105,9 +105,11 @@ bool KeyFilter::eventFilter(QObject* target, QEvent* event) {
   }
   // A key a field did not take comes on to the field's window: it is still the field's.
   const QWidget* focus = QApplication::focusWidget();
-  const bool inField = qobject_cast<QLineEdit*>(widget) ||
-                       (focus && focus->window() == widget->window() && qobject_cast<const QLineEdit*>(focus));
-  if (inField && FieldKeeps(key)) return false;
+  const QLineEdit* field = qobject_cast<QLineEdit*>(widget);
+  if (!field && focus && focus->window() == widget->window()) field = qobject_cast<const QLineEdit*>(focus);
+  // The log window's filter searches; the run is steered wherever the focus is.
+  const bool ownWindowsField = field && field->window() != &form_;
+  if (field && FieldKeeps(key) && !(ownWindowsField && FindKey(key, false))) return false;
   const KeyBinding* binding = FindKey(key);
   if (!binding) return false;
   void (TFmMain::*const action)() = binding->action;

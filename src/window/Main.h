@@ -241,6 +241,7 @@ class TFmMain : public tk::Form {
   LogWindow* logWindow_ = nullptr;  // made on the first L
   // The bytes the log's writer writes, for the log window while it is open.
   std::shared_ptr<LogTap> tap_;
+  QElapsedTimer logTakenAt_;
 
   // R: the run as shown, frames at the moments they are shown.
   std::unique_ptr<VideoEncoder> video_;

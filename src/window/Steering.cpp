@@ -24,6 +24,9 @@ qint64 FrameNs(const QWidget& window) {
 // The end of the log file that the log window starts from: some 100,000 lines.
 constexpr std::size_t kLogTailBytes = 12u << 20;
 
+// How often the log window takes the new lines while the run goes.
+constexpr qint64 kLogWindowMs = 100;
+
 // While running to the end the map is shown only now and then, for the progress line.
 constexpr qint64 kRaceFrameNs = 250'000'000;
 
@@ -232,7 +235,11 @@ void TFmMain::ShowFrame(bool now) {
   ImScene->Invalidate();
   if (chart_ && chart_->isVisible()) chart_->Follow(history_);
   if (logWindow_ && logWindow_->isVisible()) {
-    logWindow_->Take(tap_->Take());
+    // Read by a person: ten times a second is enough while the run goes, and costs the ticks little.
+    if (State() != Phase::Running || !logTakenAt_.isValid() || logTakenAt_.elapsed() >= kLogWindowMs) {
+      logTakenAt_.start();
+      logWindow_->Take(tap_->Take());
+    }
   } else if (tap_->On()) {
     tap_->SetOn(false);  // closed by its own window's button
   }

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "window/ChartWindow.h"
 #include "window/LogLines.h"
 #include "window/LogWindow.h"
 #include "window/Main.h"
@@ -122,6 +123,35 @@ TEST(LogWindowTest, ALineReadOutOfTheWayStaysInViewWhileTheRunGoesOn) {
   EXPECT_EQ(window.ShownLine(window.View()->indexAt(QPoint(1, 1)).row()), line);
 }
 
+TEST(LogWindowTest, FollowsTheNewestLinePastAFullHoldUntilScrolledUpAndAgainOnceBackAtTheEnd) {
+  LogWindow window(nullptr);
+  window.show();
+  QScrollBar* bar = window.View()->verticalScrollBar();
+  // Past the 100,000 lines it holds, the newest line stays in view.
+  for (int k = 0; k < 3; ++k) {
+    window.Take(Lines(k * 60000, (k + 1) * 60000));
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "take " << k;
+    EXPECT_GT(bar->maximum(), 0);
+  }
+  ASSERT_EQ(window.Held(), 100000u);
+  EXPECT_EQ(window.ShownLine(window.Shown() - 1), "line 179999");
+  EXPECT_TRUE(window.Following());
+  // The user scrolls up: the list stays where it was put.
+  bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+  QApplication::processEvents();
+  EXPECT_FALSE(window.Following());
+  window.Take(Lines(180000, 181000));
+  QApplication::processEvents();
+  EXPECT_LT(bar->value(), bar->maximum());
+  // And back at the end it follows again.
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  window.Take(Lines(181000, 182000));
+  QApplication::processEvents();
+  EXPECT_TRUE(window.Following());
+  EXPECT_EQ(bar->value(), bar->maximum());
+}
+
 }  // namespace
 
 namespace {
@@ -198,6 +228,32 @@ TEST_F(FormLogWindowTest, ANewRunEmptiesItAndLClosesIt) {
   EXPECT_EQ(form->LogView()->Shown(), 0);
   QTest::keyClick(form.get(), Qt::Key_L);
   EXPECT_FALSE(form->LogView()->isVisible());
+}
+
+TEST_F(FormLogWindowTest, TheFilterTypesTextButNeverTakesTheWindowsKeys) {
+  auto form = PausedRun("6", "9");
+  QTest::keyClick(form.get(), Qt::Key_L);
+  QLineEdit* filter = form->LogView()->FilterField();
+  filter->setFocus();
+  // Cyrillic letters and digits search (a Cyrillic letter on the key of a window's letter too).
+  wintest::TypeInto(*filter, QString::fromUtf8("Войска12"));
+  EXPECT_EQ(filter->text(), QString::fromUtf8("Войска12"));
+  // Space pauses there as everywhere, and the window's letters act.
+  ASSERT_EQ(form->State(), TFmMain::Phase::Paused);
+  QTest::keyClick(filter, Qt::Key_Space);
+  EXPECT_EQ(form->State(), TFmMain::Phase::Running);
+  QTest::keyClick(filter, Qt::Key_Space);
+  EXPECT_EQ(form->State(), TFmMain::Phase::Paused);
+  QTest::keyClick(filter, Qt::Key_V);
+  EXPECT_TRUE(form->ClearView());
+  QTest::keyClick(filter, Qt::Key_G);
+  ASSERT_NE(form->Chart(), nullptr);
+  EXPECT_TRUE(form->Chart()->isVisible());
+  EXPECT_EQ(filter->text(), QString::fromUtf8("Войска12")) << "none of them typed";
+  QTest::keyClick(filter, Qt::Key_Backspace);
+  EXPECT_EQ(filter->text(), QString::fromUtf8("Войска1")) << "editing keys are the filter's";
+  QTest::keyClick(filter, Qt::Key_L);
+  EXPECT_FALSE(form->LogView()->isVisible()) << "L closes it from its own filter";
 }
 
 }  // namespace
