@@ -104,6 +104,6 @@ void BM_WindowViewing(benchmark::State& state) {
   state.counters["zooming_ratio"] = zoom / plain;
 }
 // The designed view, and the clear view.
-BENCHMARK(BM_WindowViewing)->Args({0, 150})->Args({1, 150})->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowViewing)->Args({0, 150})->Args({1, 150})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

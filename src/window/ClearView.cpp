@@ -25,6 +25,7 @@ QRgb Darker(QRgb colour) { return qRgb(qRed(colour) * 3 / 5, qGreen(colour) * 3 
 void Fill(QImage& image, int x1, int y1, int x2, int y2, QRgb colour) {
   x1 = std::max(x1, 0), y1 = std::max(y1, 0);
   x2 = std::min(x2, image.width()), y2 = std::min(y2, image.height());
+  if (x1 >= x2) return;
   for (int y = y1; y < y2; ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     std::fill(line + x1, line + x2, colour);

@@ -20,7 +20,7 @@ namespace virmal {
 // window shows the end.
 class LogTap {
  public:
-  explicit LogTap(std::size_t mostBytes = 8u << 20) : mostBytes_(mostBytes) {}
+  explicit LogTap(std::size_t mostBytes = 1u << 20) : mostBytes_(mostBytes) {}
   void SetOn(bool on);
   bool On() const;
   // Nothing is kept while off.

@@ -10,6 +10,7 @@
 
 #include "window/Main.h"
 #include "window/MapMarks.h"
+#include "window/MapView.h"
 #include "window/WindowTestSupport.h"
 
 namespace {
@@ -206,6 +207,47 @@ TEST(MapMarksTest, TheClearViewsLabelsNeverOverlapNorLeaveTheMapAndLargeStatesAr
     EXPECT_GE(labels.size(), row.fewest) << row.size.width();
     EXPECT_LE(labels.size(), row.most) << row.size.width();
     if (!labels.empty()) EXPECT_EQ(labels.front().capital, Cell(5, 6));
+  }
+}
+
+TEST(MapViewTest, ZoomKeepsThePointUnderThePointerPanStaysOnTheMapAndTheClearViewFollows) {
+  ThreeStates map;
+  map.world->CellW = 60;
+  map.world->CellH = 40;
+  const QSize widget(250, 130), picture(250, 130);
+  for (const bool clear : {false, true}) {
+    MapView view;
+    EXPECT_TRUE(view.Fitted());
+    const QPointF pointer(70, 50);
+    const QRectF shownPart = clear ? QRectF(0, 0, 240, 120) : QRectF(0, 0, 250, 130);
+    auto covers = [&] {
+      return view.Transform(*map.world, widget, picture, clear).mapRect(shownPart).contains(QRectF(0, 0, 250, 130));
+    };
+    std::optional<Cell> before = view.CellAt(*map.world, widget, picture, clear, pointer);
+    ASSERT_TRUE(before.has_value());
+    for (int notch = 0; notch < 30; ++notch) {
+      const bool filled = covers();
+      view.ZoomAt(*map.world, widget, picture, clear, pointer, 1.25);
+      // Once the map fills the window, the city under the pointer stays there; it stands where the view says.
+      const auto under = view.CellAt(*map.world, widget, picture, clear, pointer);
+      if (filled) EXPECT_EQ(under, before) << "notch " << notch << (clear ? " clear" : " designed");
+      ASSERT_TRUE(under.has_value());
+      EXPECT_TRUE(view.CellRect(*map.world, widget, picture, clear, *under).contains(pointer));
+      before = under;
+      QImage image;
+      const auto labels = RenderClearView(*map.world, view.Transform(*map.world, widget, picture, true), 250, 130, image);
+      ExpectLegible(*map.world, labels, QRect(0, 0, 250, 130));
+    }
+    EXPECT_DOUBLE_EQ(view.Zoom(), MapView::kMostZoom) << "the zoom stops";
+    // A drag far past the map's corner leaves the corner at the window's.
+    view.PanBy(*map.world, widget, picture, clear, QPointF(1e6, 1e6));
+    EXPECT_EQ(view.CellAt(*map.world, widget, picture, clear, QPointF(0, 0)), Cell(1, 1));
+    view.PanBy(*map.world, widget, picture, clear, QPointF(-1e7, -1e7));
+    const QPointF corner = view.Transform(*map.world, widget, picture, clear).map(shownPart.bottomRight());
+    EXPECT_NEAR(corner.x(), 250, 1e-6);
+    EXPECT_NEAR(corner.y(), 130, 1e-6);
+    view.ZoomAt(*map.world, widget, picture, clear, pointer, 1e-9);
+    EXPECT_TRUE(view.Fitted()) << "out to the designed zoom";
   }
 }
 
