@@ -122,6 +122,9 @@ void TFmMain::FormCreate() {
     Edit2->setText(QString::number(settings_.load->world->M));
     Edit1->setReadOnly(true);
     Edit2->setReadOnly(true);
+    // Greyed: a loaded world's size cannot change.
+    Edit1->setEnabled(false);
+    Edit2->setEnabled(false);
   } else {
     seed_ = settings_.seed ? *settings_.seed : ClockSeed();
   }
@@ -131,6 +134,12 @@ void TFmMain::FormCreate() {
 
   Timer1.SetEnabled(false);
   BtnPause->setEnabled(false);
+  if (loaded_) {
+    ShowSavedWorld();
+    // Enter or Старт continues it.
+    Button1->setFocus();
+    return;
+  }
   // Typing the map's size goes to the rows field at once, in place of the default.
   Edit1->setFocus();
   Edit1->selectAll();
@@ -192,6 +201,8 @@ void TFmMain::Button1Click() {
     *world_ = *settings_.load->world;
     n = world_->N;
     m = world_->M;
+    // The run draws on a fresh picture, as a headless --load does: nothing of the preview stays.
+    MakePicture();
   }
   world_->N = n;
   world_->M = m;

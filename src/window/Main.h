@@ -186,6 +186,8 @@ class TFmMain : public tk::Form {
   void WriteLogInBackground();
   void ShowStartControls(bool shown);
   void MakePicture();
+  // The map of --load before Старт.
+  void ShowSavedWorld();
   std::string FileStem() const;
   // R's video: the picture as shown, when it shows a tick not yet recorded.
   void RecordShownFrame();

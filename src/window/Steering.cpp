@@ -143,6 +143,8 @@ void TFmMain::NewRunKey() {
   ApplyView();
   Edit1->setReadOnly(false);
   Edit2->setReadOnly(false);
+  Edit1->setEnabled(true);
+  Edit2->setEnabled(true);
   ShowStartControls(true);
   BtnPause->setText(QStringLiteral(u"Пауза"));
   BtnPause->setEnabled(false);
@@ -245,8 +247,5 @@ void TFmMain::ShowFrame(bool now) {
   }
 }
 
-std::string TFmMain::FileStem() const {
-  return "virmal-seed" + std::to_string(seed_) + "-tick" + std::to_string(world_->TicksDone);
-}
 
 }  // namespace virmal

@@ -230,8 +230,27 @@ TEST_F(KeepingTest, StartContinuesALoadedWorldAsAHeadlessLoadDoes) {
   EXPECT_EQ(form->Edit1->text(), "8");
   EXPECT_EQ(form->Edit2->text(), "11");
   EXPECT_TRUE(form->Edit1->isReadOnly() && form->Edit2->isReadOnly()) << "the size is the world's";
+  EXPECT_FALSE(form->Edit1->isEnabled() || form->Edit2->isEnabled()) << "and shown so";
   EXPECT_TRUE(form->InfoLines().join(' ').contains(QString::fromUtf8("такт 9")));
-  StartAndStep(*form, "8", "11", 6);
+  // The saved map is shown at once, as the headless run drew its last tick.
+  {
+    Options drawn = first;
+    drawn.log = dir.File("drawn.log");
+    drawn.dump.reset();
+    drawn.png = dir.File("tick9.png");
+    drawn.pictureWidth = form->Picture()->Width();
+    drawn.pictureHeight = form->Picture()->Height();
+    Headless(drawn);
+    EXPECT_EQ(form->Picture()->Image().convertToFormat(QImage::Format_RGB32),
+              QImage(QString::fromStdString(*drawn.png)).convertToFormat(QImage::Format_RGB32));
+  }
+  // Typing another size changes nothing; Enter continues the saved world.
+  QTest::keyClicks(form->Edit1, "25");
+  EXPECT_EQ(form->Edit1->text(), "8");
+  Press(*form, Qt::Key_Return);
+  ASSERT_EQ(form->State(), TFmMain::Phase::Running);
+  Press(*form, Qt::Key_Space);
+  for (int k = 0; k < 6; ++k) Press(*form, Qt::Key_Right);
   EXPECT_EQ(form->Sim().TicksDone, 15u) << "the loaded world's ticks count on";
   Press(*form, Qt::Key_D, Qt::ControlModifier);
 
@@ -241,7 +260,8 @@ TEST_F(KeepingTest, StartContinuesALoadedWorldAsAHeadlessLoadDoes) {
   rest.log = dir.File("rest.log");
   rest.dump = dir.File("rest.dump");
   Headless(rest);
-  const std::string stem = "virmal-seed" + std::to_string(saved.rngState) + "-tick15";
+  // Named by the tick it was loaded at, not by the generator's state, which is no seed.
+  const std::string stem = "virmal-load9-tick15";
   EXPECT_TRUE(ReadAll(dir.File((stem + ".dump").c_str())) == ReadAll(*rest.dump));
   EXPECT_TRUE(ReadAll(dir.File("Srag.log")) == ReadAll(rest.log));
 
