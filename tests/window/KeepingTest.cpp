@@ -288,7 +288,7 @@ TEST(ReadSavedWorldTest, NamesTheFileAndTheFault) {
   EXPECT_EQ(saved.world, nullptr);
 }
 
-TEST_F(KeepingTest, TheChartFollowsTheRunAndSavesItselfAsPng) {
+TEST_F(KeepingTest, TheChartFollowsTheRunAndSavesItselfAsPngAndItsDataAsCsv) {
   auto form = MakeForm();
   StartAndStep(*form, "6", "7", 4);
   Press(*form, Qt::Key_G);
@@ -306,6 +306,33 @@ TEST_F(KeepingTest, TheChartFollowsTheRunAndSavesItselfAsPng) {
   ASSERT_TRUE(form->Chart()->Save(written, error)) << error;
   EXPECT_EQ(written, dir.File(("virmal-seed" + std::to_string(kSeed) + "-tick5-chart.png").c_str()));
   EXPECT_FALSE(QImage(QString::fromStdString(written)).isNull());
+  // Its data beside it: a row per tick, each as the headless run stopped at that tick sums it up.
+  EXPECT_EQ(form->Chart()->SavedCsv(), dir.File(("virmal-seed" + std::to_string(kSeed) + "-tick5-chart.csv").c_str()));
+  std::istringstream csv(ReadAll(form->Chart()->SavedCsv()));
+  std::string row;
+  std::getline(csv, row);
+  EXPECT_EQ(row, "tick,states,leader_size,leader_share");
+  for (int tick = 1; tick <= 5; ++tick) {
+    ASSERT_TRUE(std::getline(csv, row)) << "tick " << tick;
+    Options headless;
+    headless.rows = 6;
+    headless.cols = 7;
+    headless.seed = kSeed;
+    headless.ticks = tick;
+    headless.log = dir.File("chart.log");
+    std::istringstream summary(Headless(headless));
+    std::string word, states, size;
+    while (summary >> word) {
+      if (word == "states") summary >> states;
+      if (word == "size") summary >> size;
+    }
+    const double share = std::stod(size) / 42;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%d,%s,%s,", tick, states.c_str(), size.c_str());
+    EXPECT_EQ(row.substr(0, row.rfind(',') + 1), expected);
+    EXPECT_DOUBLE_EQ(std::stod(row.substr(row.rfind(',') + 1)), share);
+  }
+  EXPECT_FALSE(std::getline(csv, row)) << "to the tick shown";
   Press(*form, Qt::Key_G);
   EXPECT_FALSE(form->Chart()->isVisible()) << "G again closes it";
 }
