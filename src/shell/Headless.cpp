@@ -132,6 +132,7 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   if (!options.load) GenerateWorld(*world, rng);
 
   MapCanvas* canvas = picture ? &picture->Canvas() : nullptr;
+  if (picture) picture->Watch(*world);
   // No team where it would not make the run faster.
   const std::unique_ptr<TickTeam> team = teamThreads > 1 ? std::make_unique<TickTeam>(teamThreads) : nullptr;
   // Only for a person watching: never into a file or a pipe, where it would be noise.

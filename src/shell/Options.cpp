@@ -164,6 +164,17 @@ std::vector<OptionEntry> OptionTable() {
          o.pictureHeight = h;
          return true;
        }},
+      {"--view", "--view", "VIEW", kFilesGroup,
+       "designed (default) or clear: what --png and --record draw (and the window\n"
+       "shows first); clear is the window's clear view: square cells, the map centred,\n"
+       "names that never overlap",
+       "must be designed or clear",
+       [](const std::string& t, Options& o) {
+         if (t != "designed" && t != "clear") return false;
+         o.clearView = t == "clear";
+         return true;
+       },
+       nullptr, true},
       {"--record", "--record", "FILE", kFilesGroup,
        "a video of the run: a frame after every tick (or every K-th) and after the\n"
        "last, drawn as --png draws; FILE.mp4 is H.264, FILE.webm is VP9",
@@ -236,7 +247,7 @@ void Describe(CLI::App& app, const std::vector<OptionEntry>& entries, std::vecto
 const char* const kUsage =
     "usage: virmal [--seed S | --load FILE]\n"
     "       virmal --headless --rows N --cols M [--seed S] [--ticks T] [--log FILE] [--dump FILE]\n"
-    "              [--load FILE] [--png FILE] [--picture-size WxH] [--threads K] [--quiet]\n"
+    "              [--load FILE] [--png FILE] [--picture-size WxH] [--view clear] [--threads K] [--quiet]\n"
     "              [--record FILE.mp4|FILE.webm [--record-every K] [--record-size WxH] [--record-fps F]]\n"
     "              [--log-encoding utf-8] [--log-eol lf] [--log-ticks]\n";
 

@@ -30,6 +30,8 @@ struct Options {
   // Threads that share a tick of a large map; one per core when not given.
   std::optional<int32_t> threads;
   bool quiet = false;
+  // --view clear: --png, --record and the window show the clear view.
+  bool clearView = false;
   // --record and its settings.
   RecordOptions record;
   // The log's form for a person or a pipe; the window's stays as designed.

@@ -134,6 +134,7 @@ void TFmMain::FormCreate() {
 
   Timer1.SetEnabled(false);
   BtnPause->setEnabled(false);
+  clearView_ = settings_.clearView;
   if (loaded_) {
     ShowSavedWorld();
     // Enter or Старт continues it.
@@ -213,6 +214,7 @@ void TFmMain::Button1Click() {
   world_->CellW = ImScene->width() / m;
   world_->CellH = ImScene->height() / n;
   if (!loaded_) GenerateWorld(*world_, rng_);
+  ApplyView();
   // A large map's lines are made and written by the log's own thread while the next tick runs, as headless.
   if (int64_t{n} * m >= kSharedFromCities && log_.IsOpen()) WriteLogInBackground();
   // No key may end a run by surprise: the focus leaves the fields for the pause button.
@@ -358,13 +360,16 @@ bool ReadSavedWorld(const std::string& path, SavedWorld& saved, std::string& err
   return true;
 }
 
-int RunWindow(int argc, char** argv, std::optional<uint32_t> seed, std::optional<std::string> load) {
+int RunWindow(int argc, char** argv, const Options& options) {
+  const std::optional<uint32_t> seed = options.seed;
+  const std::optional<std::string>& load = options.load;
   if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     std::cerr << "virmal: no display found (DISPLAY is not set); run with --headless instead\n";
     return 2;
   }
   FormSettings settings;
   settings.seed = seed;
+  settings.clearView = options.clearView;
   if (load) {
     // A dump that cannot be read is refused before the window opens and before the log is touched.
     SavedWorld saved;

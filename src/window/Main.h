@@ -14,6 +14,7 @@
 #include "log/EventLog.h"
 #include "render/PictureCanvas.h"
 #include "render/VideoEncoder.h"
+#include "shell/Options.h"
 #include "window/MapMarks.h"
 #include "window/MapView.h"
 #include "window/RunStats.h"
@@ -59,6 +60,8 @@ struct FormSettings {
   std::optional<SavedWorld> load;
   // Where Ctrl+S and Ctrl+D write.
   std::string saveDir = ".";
+  // The clear view from the start.
+  bool clearView = false;
 };
 
 // The pace of the ticks: ticks a second, 0 for as fast as possible.
@@ -253,6 +256,7 @@ class TFmMain : public tk::Form {
 };
 
 // Opens the main window and runs until it closes; returns the exit status.
-int RunWindow(int argc, char** argv, std::optional<uint32_t> seed, std::optional<std::string> load = {});
+// `options` are the command line's, already checked: the seed, the saved world, the view, the log.
+int RunWindow(int argc, char** argv, const Options& options);
 
 }  // namespace virmal

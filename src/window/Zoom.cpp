@@ -15,12 +15,13 @@ const QColor kGround(0x4A, 0x4E, 0x54);  // the clear view's margins
 }  // namespace
 
 void TFmMain::ApplyView() {
-  if (view_.Fitted() && !clearView_) {
+  const bool clear = clearView_ && world_->N > 0;
+  if (view_.Fitted() && !clear) {
     ImScene->SetView(std::nullopt);
   } else {
     // The clear view covers the whole control itself.
-    ImScene->SetView(view_.Transform(*world_, ImScene->size(), QSize(picture_->Width(), picture_->Height()), clearView_),
-                     !clearView_, kGround);
+    ImScene->SetView(view_.Transform(*world_, ImScene->size(), QSize(picture_->Width(), picture_->Height()), clear),
+                     !clear, kGround);
   }
   clearTick_ = UINT64_MAX;
   if (clearView_ && world_->N > 0) {
