@@ -153,10 +153,19 @@ void LogWindow::Refilter() {
   Refresh(true);
 }
 
+void LogWindow::SayNoLog(bool none) {
+  noLog_ = none;
+  Refresh(following_);
+}
+
 void LogWindow::Refresh(bool follow) {
   // Laid out now, not later: the scroll bar's range is the new one before it is moved.
   view_->doItemsLayout();
   if (follow) view_->scrollToBottom();
+  if (noLog_) {
+    status_->setText(QStringLiteral(u"Журнал не пишется (--log none)"));
+    return;
+  }
   status_->setText(filterText_.isEmpty()
                        ? QStringLiteral(u"Последние строки журнала: %1").arg(lines_.Size())
                        : QStringLiteral(u"Строк с «%1»: %2 из последних %3").arg(filterText_).arg(matching_.size()).arg(lines_.Size()));

@@ -28,6 +28,8 @@ class LogWindow : public QWidget {
   bool Following() const { return following_; }
   // Forgets every line, for a new run.
   void Reset();
+  // With --log none there are no lines to show: the window says so.
+  void SayNoLog(bool none);
 
   QLineEdit* FilterField() const { return filter_; }
   QListView* View() const { return view_; }
@@ -46,7 +48,8 @@ class LogWindow : public QWidget {
 
   LogLines lines_;
   bool following_ = true;
-  bool adjusting_ = false;  // the list moved by the window itself, not by the user
+  bool adjusting_ = false;
+  bool noLog_ = false;  // the list moved by the window itself, not by the user
   // The numbers of the lines that hold the filter's text, when there is one.
   std::vector<uint64_t> matching_;
   QString filterText_;

@@ -12,6 +12,7 @@
 #include "log/FileSink.h"
 #include "log/SyncLogWriter.h"
 #include "shell/LoadWorld.h"
+#include "shell/OpenLog.h"
 #include "window/ChartWindow.h"
 #include "window/InfoStrip.h"
 #include "window/Keys.h"
@@ -164,8 +165,29 @@ void TFmMain::MakePicture() {
   ImScene->SetPicture(picture_->Image());
 }
 
+bool FormSettings::DesignedLog() const {
+  return !noLog && logForm.Designed() && logPath != kLogToStdout && !CompressedLogName(logPath);
+}
+
 void TFmMain::PrepareLog() {
   std::string error;
+  if (settings_.noLog) {
+    log_.UseOutput(nullptr);
+    return;
+  }
+  if (!settings_.DesignedLog()) {
+    // In the form asked for, as headless writes it, on the log's own thread; the log window sees the designed lines.
+    Options form;
+    form.log = settings_.logPath;
+    form.logUtf8 = settings_.logForm.utf8;
+    form.logLf = settings_.logForm.lf;
+    form.logTicks = settings_.logForm.ticks;
+    const uint64_t firstTick = settings_.load ? settings_.load->world->TicksDone + 1 : 1;
+    auto output = OpenHeadlessLog(form, firstTick, 0, error, std::make_unique<TapFormatter>(tap_));
+    log_.UseOutput(std::move(output));
+    if (!log_.IsOpen()) ShowError(QString::fromStdString("Cannot prepare the " + error + "."));
+    return;
+  }
   // A log that cannot be prepared is reported once; the run goes on without one.
   if (auto file = FileSink::Open(settings_.logPath, FileSink::kEmptyNow, error)) {
     log_.UseOutput(std::make_unique<SyncLogWriter>(std::make_unique<LogTee>(std::move(file), tap_), settings_.logPath));
@@ -176,6 +198,7 @@ void TFmMain::PrepareLog() {
 }
 
 void TFmMain::WriteLogInBackground() {
+  if (!settings_.DesignedLog()) return;  // written so from the start
   // Nothing is written before the first tick: the file opened afresh is the same empty file.
   std::string error;
   auto file = FileSink::Open(settings_.logPath, FileSink::kEmptyNow, error);
@@ -295,7 +318,7 @@ bool TFmMain::RunOneTick() {
     // The pause button is gone; the focus goes to the form, where no key ends anything.
     setFocus();
     ShowFrame(true);
-    if (result.LogWritten) result.LogWritten = log_.Flush();
+    if (result.LogWritten) result.LogWritten = FlushLog();
   }
   if (!result.LogWritten) {
     ReportLogFailure();
@@ -304,9 +327,18 @@ bool TFmMain::RunOneTick() {
   return !result.GameOver;
 }
 
+bool TFmMain::FlushLog() {
+  // A log in another form numbers its ticks by their ends: it is only waited for, the next tick answers.
+  if (!settings_.DesignedLog()) {
+    log_.PendingBytes();
+    return true;
+  }
+  return log_.Flush();
+}
+
 bool TFmMain::SettleLog() {
   // Written by the log's thread: one more Flush returns once the last tick's lines are out.
-  if (!log_.IsOpen() || log_.Flush()) return true;
+  if (!log_.IsOpen() || FlushLog()) return true;
   ReportLogFailure();
   return false;
 }
@@ -370,6 +402,9 @@ int RunWindow(int argc, char** argv, const Options& options) {
   FormSettings settings;
   settings.seed = seed;
   settings.clearView = options.clearView;
+  settings.logPath = options.log;
+  settings.noLog = WritesNoLog(options);
+  settings.logForm = {options.logUtf8, options.logLf, options.logTicks};
   if (load) {
     // A dump that cannot be read is refused before the window opens and before the log is touched.
     SavedWorld saved;

@@ -12,6 +12,7 @@
 
 #include "driver/RunTick.h"
 #include "log/EventLog.h"
+#include "log/ReformedFormatter.h"
 #include "render/PictureCanvas.h"
 #include "render/VideoEncoder.h"
 #include "shell/Options.h"
@@ -56,6 +57,11 @@ bool ReadSavedWorld(const std::string& path, SavedWorld& saved, std::string& err
 struct FormSettings {
   std::optional<uint32_t> seed;  // from the clock when not given
   std::string logPath = "Srag.log";
+  // --log none, and the log's form; as designed unless asked.
+  bool noLog = false;
+  LogTextForm logForm;
+  // The designed Srag.log: CP1251, CR LF, a file, not compressed.
+  bool DesignedLog() const;
   // A world that Старт continues instead of generating one.
   std::optional<SavedWorld> load;
   // Where Ctrl+S and Ctrl+D write.
@@ -170,6 +176,8 @@ class TFmMain : public tk::Form {
   bool RunOneTick();
   // Waits for the log to hold every tick run; false (with the box shown) when it cannot.
   bool SettleLog();
+  // One more Flush of the designed log, or a wait for the log in another form to be written.
+  bool FlushLog();
   void ReportLogFailure();
   void ApplyPace();
   // Shows the picture, the status line and the overlay; at high paces only as

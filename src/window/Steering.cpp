@@ -190,10 +190,11 @@ void TFmMain::LogKey() {
     return;
   }
   // The lines written so far come from the file, once the log's thread has written them all;
-  // the lines that follow, from what the writer writes.
+  // the lines that follow, from what the writer writes. A log in another form is read from then on.
   SettleLog();
   logWindow_->Reset();
-  logWindow_->Take(ReadFileTail(settings_.logPath, kLogTailBytes));
+  if (settings_.DesignedLog()) logWindow_->Take(ReadFileTail(settings_.logPath, kLogTailBytes));
+  logWindow_->SayNoLog(settings_.noLog);
   tap_->SetOn(true);
   logWindow_->show();
   logWindow_->raise();

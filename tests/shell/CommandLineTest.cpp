@@ -101,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"BareFlagTwice", Args{"--headless", "--headless", "--rows", "3", "--cols", "3"}, "--headless is given twice"},
         BadArgs{"BadWordAfterHelp", Args{"--help", "--bogus"}, "unknown argument '--bogus'"},
         BadArgs{"SeedWithLoadInTheWindow", Args{"--load", "start.dump", "--seed", "1"}, "--seed cannot be used"},
-        BadArgs{"LogInTheWindow", Args{"--log", "x.log"}, "--log needs --headless"},
+        BadArgs{"DumpInTheWindow", Args{"--log", "x.log", "--dump", "x.dump"},
+                "--dump needs --headless; the window takes only --seed, --load, --log, --view, --log-encoding, "
+                "--log-eol, --log-ticks"},
         BadArgs{"ValueMissingAtTheEnd", Args{"--headless", "--rows", "3", "--cols"}, "--cols needs a value"},
         BadArgs{"ValueEmpty", Args{"--headless", "--rows", "", "--cols", "3"}, "--rows needs a value"},
         BadArgs{"FlagTakenAsValue", Args{"--headless", "--rows", "--cols", "3"}, "--rows must be an integer"},

@@ -8,6 +8,7 @@
 
 #include "shell/Headless.h"
 #include "shell/LoadWorld.h"
+#include "shell/OpenLog.h"
 #include "shell/Options.h"
 #include "window/ClearPicture.h"
 #include "window/MapMarks.h"
@@ -70,6 +71,21 @@ TEST(ClearPictureTest, TheViewOptionTakesDesignedOrClearOnly) {
   Options bad;
   EXPECT_FALSE(ParseOptions({"--headless", "--rows", "2", "--cols", "2", "--view", "nice"}, bad, error));
   EXPECT_EQ(error, "--view must be designed or clear, not 'nice'");
+}
+
+TEST(WindowOptionsTest, TheWindowTakesTheLogsFormsNoLogAndTheView) {
+  std::string error;
+  Options options;
+  ASSERT_TRUE(ParseOptions({"--log", "run.log.zst", "--log-encoding", "utf-8", "--log-eol", "lf", "--log-ticks", "--view",
+                            "clear"},
+                           options, error))
+      << error;
+  EXPECT_FALSE(options.headless);
+  EXPECT_EQ(options.log, "run.log.zst");
+  EXPECT_TRUE(options.logUtf8 && options.logLf && options.logTicks && options.clearView);
+  Options none;
+  ASSERT_TRUE(ParseOptions({"--log", "none"}, none, error)) << error;
+  EXPECT_TRUE(WritesNoLog(none));
 }
 
 }  // namespace

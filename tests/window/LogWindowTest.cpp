@@ -1,6 +1,9 @@
 // The log window's lines: split at CR LF, decoded from CP1251, the latest
 // kept, filtered, and following the run.
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "shell/Headless.h"
 #include "window/ChartWindow.h"
 #include "window/LogLines.h"
 #include "window/LogWindow.h"
@@ -154,8 +158,23 @@ TEST(LogWindowTest, FollowsTheNewestLinePastAFullHoldUntilScrolledUpAndAgainOnce
 
 }  // namespace
 
+namespace virmal::xvfbless {
+
+// The output of a shell command, or "" when it fails.
+inline std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  return ::pclose(pipe) == 0 ? out : std::string();
+}
+
+}  // namespace virmal::xvfbless
+
 namespace {
 
+namespace fs = std::filesystem;
 using namespace virmal;
 
 class FormLogWindowTest : public ::testing::Test {
@@ -255,5 +274,80 @@ TEST_F(FormLogWindowTest, TheFilterTypesTextButNeverTakesTheWindowsKeys) {
   QTest::keyClick(filter, Qt::Key_L);
   EXPECT_FALSE(form->LogView()->isVisible()) << "L closes it from its own filter";
 }
+
+struct FormRow {
+  const char* name;
+  const char* file;  // "none": no log
+  LogTextForm form;
+};
+
+class WindowLogFormTest : public FormLogWindowTest, public ::testing::WithParamInterface<FormRow> {};
+
+// The window writes the log in the form asked for, byte for byte as headless does (zstd's frames
+// aside: the text inside them); its log window shows the designed lines whatever the form.
+TEST_P(WindowLogFormTest, TheWindowsLogTakesTheHeadlessFormsAndNoneWritesNoFile) {
+  const FormRow& row = GetParam();
+  const bool none = std::string(row.file) == "none";
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.Path());  // where "none" would be made, were it a file
+  FormSettings settings;
+  settings.seed = 808;
+  settings.logPath = none ? "none" : dir.File(row.file);
+  settings.noLog = none;
+  settings.logForm = row.form;
+  settings.saveDir = dir.Path().string();
+  auto form = std::make_unique<TFmMain>(settings);
+  form->show();
+  QTest::keyClick(form.get(), Qt::Key_L);
+  wintest::TypeInto(*form->Edit1, "6");
+  wintest::TypeInto(*form->Edit2, "9");
+  QTest::keyClick(form->Edit2, Qt::Key_Return);
+  QTest::keyClick(form.get(), Qt::Key_Space);
+  for (int k = 0; k < 4; ++k) QTest::keyClick(form.get(), Qt::Key_Right);
+  const uint64_t ticks = form->Sim().TicksDone;
+  const std::vector<QString> shown = Shown(*form->LogView());
+  form->CloseLog();
+  form.reset();
+
+  Options headless;
+  headless.headless = true;
+  headless.quiet = true;
+  headless.rows = 6;
+  headless.cols = 9;
+  headless.seed = 808;
+  headless.ticks = ticks;
+  headless.log = dir.File("designed.log");
+  std::ostringstream out, err;
+  ASSERT_EQ(RunHeadless(headless, nullptr, out, err), 0) << err.str();
+  LogLines designed(1u << 30);
+  designed.Add(wintest::ReadAll(headless.log));
+  if (none) {
+    EXPECT_FALSE(fs::exists(dir.Path() / "none"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "Srag.log"));
+    EXPECT_TRUE(shown.empty());
+  } else {
+    headless.log = dir.File((std::string("headless-") + row.file).c_str());
+    headless.logUtf8 = row.form.utf8;
+    headless.logLf = row.form.lf;
+    headless.logTicks = row.form.ticks;
+    ASSERT_EQ(RunHeadless(headless, nullptr, out, err), 0) << err.str();
+    auto text = [](const std::string& path) {
+      return path.ends_with(".zst") ? xvfbless::Output("zstd -dcq '" + path + "'") : wintest::ReadAll(path);
+    };
+    const std::string windowText = text(settings.logPath), headlessText = text(headless.log);
+    EXPECT_FALSE(windowText.empty());
+    EXPECT_TRUE(windowText == headlessText) << "the window's log differs from headless:\n" << windowText.substr(0, 300) << "\n---\n" << headlessText.substr(0, 300);
+    ASSERT_EQ(shown.size(), designed.Size());
+    for (std::size_t k = 0; k < shown.size(); ++k) EXPECT_EQ(shown[k], designed.At(k)) << k;
+  }
+  fs::current_path(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, WindowLogFormTest,
+                         ::testing::Values(FormRow{"Zstd", "run.log.zst", {}},
+                                           FormRow{"Utf8LfTicks", "run.txt", {true, true, true}},
+                                           FormRow{"ZstdUtf8", "run.txt.zst", {true, false, false}},
+                                           FormRow{"None", "none", {}}),
+                         [](const ::testing::TestParamInfo<FormRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
