@@ -211,6 +211,17 @@ TEST(GoodRun, SummaryLineOnStdout) {
   EXPECT_EQ(result.err, "");
 }
 
+TEST(GoodRun, LogNoneWritesNoLogAndTheSameRun) {
+  Sandbox box;
+  const RunResult result =
+      RunVirmal(box, {"--headless", "--rows", "3", "--cols", "3", "--seed", "6", "--log", "none", "--dump", "out.dump"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "ticks 16 over yes seed 6 states 1 biggest " + Cp1251ToUtf8("\xd1\xe6\xb7\xce") + " size 9\n");
+  EXPECT_FALSE(fs::exists(box.File("none")));
+  EXPECT_FALSE(fs::exists(box.File("Srag.log")));
+  EXPECT_EQ(Slurp(box.File("out.dump")), Simulate(3, 3, 6, 16).dump);
+}
+
 TEST(GoodRun, TicksZeroWritesTheGeneratedWorldAndAnEmptyLog) {
   Sandbox box;
   Spit(box.File("Srag.log"), kEarlierLog);
