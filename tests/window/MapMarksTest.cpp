@@ -1,6 +1,7 @@
 // What the window draws from the world over the picture, on small hand-set
 // worlds: the city under a point, its tooltip, a state's outline and the
 // clear view; and the mouse over the window's map.
+#include <cmath>
 #include <memory>
 
 #include <QApplication>
@@ -8,7 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "driver/RunTick.h"
 #include "window/Main.h"
+#include "world/GenerateWorld.h"
 #include "window/MapMarks.h"
 #include "window/MapView.h"
 #include "window/WindowTestSupport.h"
@@ -248,6 +251,31 @@ TEST(MapViewTest, ZoomKeepsThePointUnderThePointerPanStaysOnTheMapAndTheClearVie
     EXPECT_NEAR(corner.y(), 130, 1e-6);
     view.ZoomAt(*map.world, widget, picture, clear, pointer, 1e-9);
     EXPECT_TRUE(view.Fitted()) << "out to the designed zoom";
+  }
+}
+
+// A 200 x 200 run some ticks in, in the window's size: the labels stay legible at every zoom.
+TEST(MapMarksTest, OnALargeMapTheClearViewsLabelsNeitherOverlapNorLeaveTheMapAtAnyZoom) {
+  auto world = std::make_unique<World>();
+  world->N = 200;
+  world->M = 200;
+  const QSize widget(1920, 1012);
+  world->CellW = widget.width() / 200;
+  world->CellH = widget.height() / 200;
+  Rng rng;
+  rng.SetState(42);
+  GenerateWorld(*world, rng);
+  EventLog log;
+  for (int tick = 0; tick < 30; ++tick) RunTick(*world, rng, log, nullptr, nullptr);
+  MapView view;
+  for (int notch = 0; notch <= 12; notch += 3) {
+    QImage image;
+    const QTransform toWidget = view.Transform(*world, widget, widget, true);
+    const auto labels = RenderClearView(*world, toWidget, widget.width(), widget.height(), image);
+    const QRect map = toWidget.mapRect(QRectF(0, 0, 200.0 * world->CellW, 200.0 * world->CellH)).toAlignedRect();
+    ExpectLegible(*world, labels, map.intersected(QRect(QPoint(0, 0), widget)));
+    EXPECT_GE(labels.size(), notch == 0 ? 10u : 1u) << "notch " << notch;
+    view.ZoomAt(*world, widget, widget, true, QPointF(900, 500), std::pow(1.25, 3));
   }
 }
 
