@@ -1,7 +1,9 @@
 #include "window/ClearPicture.h"
 
+#include <QBuffer>
 #include <QImageWriter>
 
+#include "base/ReplaceFile.h"
 #include "window/MapMarks.h"
 
 namespace virmal {
@@ -22,10 +24,16 @@ const QImage& ClearPngPicture::Draw() {
 }
 
 bool ClearPngPicture::SavePng(const std::string& path, std::string& error) {
-  QImageWriter writer(QString::fromStdString(path), "png");
-  if (writer.write(Draw())) return true;
-  error = path + ": " + writer.errorString().toStdString();
-  return false;
+  // Encoded first, then replaced whole, as the designed picture is.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  if (!writer.write(Draw())) {
+    error = path + ": " + writer.errorString().toStdString();
+    return false;
+  }
+  return base::ReplaceFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error);
 }
 
 bool ClearPngPicture::StartVideo(const VideoRequest& request, std::string& error) {
