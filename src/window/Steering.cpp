@@ -211,7 +211,10 @@ void TFmMain::Say(const QString& note) {
 void TFmMain::ShowFrame(bool now) {
   // Nothing shows a picture its threads are still drawing.
   picture_->FinishRender();
-  const qint64 frameNs = racing_ ? kRaceFrameNs : FrameNs(*this);
+  // The clear view and a zoomed one are drawn anew for every frame shown: at the fast paces every
+  // other display frame, so that looking costs the ticks little (bench WindowViewing).
+  const bool costly = clearView_ || !view_.Fitted();
+  const qint64 frameNs = racing_ ? kRaceFrameNs : FrameNs(*this) * (costly ? 2 : 1);
   const int32_t perSecond = kPaces[pace_];
   // Paces the display keeps up with show every tick; faster ones the latest tick of each frame.
   const bool held = racing_ || perSecond == 0 || 1'000'000'000 / perSecond < frameNs;
