@@ -59,6 +59,23 @@ TEST(ClearPictureTest, PngIsTheClearViewOfTheLastTickAndTheLogAndDumpAreTheDesig
             QImage(QString::fromStdString(dir.File("designed.png"))).convertToFormat(QImage::Format_RGB32));
 }
 
+TEST(ClearPictureTest, RecordWritesAVideoOfTheClearView) {
+  wintest::TempDir dir;
+  std::string error;
+  Options options;
+  ASSERT_TRUE(ParseOptions({"--headless", "--rows", "10", "--cols", "12", "--seed", "5", "--ticks", "4", "--view", "clear",
+                            "--record", dir.File("clear.mp4"), "--picture-size", "320x240", "--log", "none", "--quiet"},
+                           options, error))
+      << error;
+  ClearPngPicture picture(options.pictureWidth, options.pictureHeight);
+  std::ostringstream out, err;
+  ASSERT_EQ(RunHeadless(options, &picture, out, err), 0) << err.str();
+  EXPECT_GT(wintest::ReadAll(dir.File("clear.mp4")).size(), 1000u);
+  // The last frame drawn is the clear view of the world the run ended with.
+  EXPECT_EQ(picture.Clear().size(), QSize(320, 240));
+  EXPECT_NE(picture.Clear().pixel(0, 0), qRgb(255, 255, 255)) << "the flat margin, not a white picture";
+}
+
 TEST(ClearPictureTest, TheViewOptionTakesDesignedOrClearOnly) {
   std::string error;
   for (const char* bad : {"Clear", "", "both"}) {

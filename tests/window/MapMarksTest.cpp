@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -331,6 +332,40 @@ TEST_F(MouseTest, AClickOutlinesTheStateAndTheNextClickTakesItAwayOrMovesIt) {
   if (form->Sim().CellH * 4 < form->ImScene->height()) {
     EXPECT_EQ(form->Outlined(), std::nullopt);
   }
+}
+
+TEST_F(MouseTest, ZoomedAndPannedTheTooltipAndAClickFindTheCityUnderThePointerAndADragIsNoClick) {
+  auto form = StartedForm();
+  const World before = form->Sim();
+  for (const bool clear : {false, true}) {
+    if (clear) QTest::keyClick(form.get(), Qt::Key_V);
+    const QPoint at(form->ImScene->width() / 3, form->ImScene->height() / 3);
+    for (int k = 0; k < 4; ++k) {
+      QWheelEvent wheel(QPointF(at), form->ImScene->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(form->ImScene, &wheel);
+    }
+    EXPECT_GT(form->View().Zoom(), 2.0);
+    // A drag pans, and outlines nothing.
+    const std::optional<Cell> outlined = form->Outlined();
+    QTest::mousePress(form->ImScene, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(form->ImScene, at + QPoint(-60, -40));
+    QTest::mouseRelease(form->ImScene, Qt::LeftButton, Qt::NoModifier, at + QPoint(-60, -40));
+    EXPECT_EQ(form->Outlined(), outlined) << "a drag is no click";
+    QTest::mouseMove(form->ImScene, at);
+    const auto cell = form->CellUnder(at);
+    ASSERT_TRUE(cell.has_value());
+    EXPECT_TRUE(form->CellOnScreen(*cell).contains(QPointF(at)));
+    ASSERT_FALSE(form->TipLines().isEmpty());
+    EXPECT_THAT(form->TipLines().front().toStdString(),
+                HasSubstr("Строка " + std::to_string(cell->first) + ", столбец " + std::to_string(cell->second)));
+    QTest::mouseClick(form->ImScene, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(form->Outlined(), StateOf(form->Sim(), *cell) == outlined ? std::nullopt
+                                                                         : std::optional<Cell>(StateOf(form->Sim(), *cell)));
+    QTest::keyClick(form.get(), Qt::Key_0);
+    EXPECT_TRUE(form->View().Fitted());
+  }
+  EXPECT_EQ(form->Sim().TicksDone, before.TicksDone) << "looking runs no tick";
 }
 
 }  // namespace
