@@ -24,7 +24,10 @@ void TFmMain::ApplyView() {
                      !clear, kGround);
   }
   clearTick_ = UINT64_MAX;
-  if (clearView_ && world_->N > 0) {
+  // While the run goes the next frame draws it, soon enough: a wheel turned fast draws it once a frame, not once a notch.
+  if (clearView_ && world_->N > 0 && State() == Phase::Running) {
+    if (!showLater_.isActive()) showLater_.start(16);
+  } else if (clearView_ && world_->N > 0) {
     clearLabels_ = RenderClearView(
         *world_, view_.Transform(*world_, ImScene->size(), QSize(picture_->Width(), picture_->Height()), true),
         ImScene->width(), ImScene->height(), clearPicture_);
