@@ -14,7 +14,7 @@ void LogTap::SetOn(bool on) {
   if (!on) {
     pieces_.clear();
     bytes_ = 0;
-    cut_ = false;
+    cut_ = dropped_ = false;
   }
 }
 
@@ -30,15 +30,22 @@ void LogTap::Append(std::string_view bytes) {
   // Only the end of so much is wanted.
   if (bytes.size() > mostBytes_) {
     bytes = bytes.substr(bytes.size() - mostBytes_);
-    cut_ = true;
+    cut_ = dropped_ = true;
   }
   pieces_.emplace_back(bytes);
   bytes_ += bytes.size();
   while (bytes_ - pieces_.front().size() >= mostBytes_) {
     bytes_ -= pieces_.front().size();
     pieces_.pop_front();
-    cut_ = true;
+    cut_ = dropped_ = true;
   }
+}
+
+bool LogTap::TakeDropped() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool dropped = dropped_;
+  dropped_ = false;
+  return dropped;
 }
 
 std::string LogTap::Take() {
@@ -66,6 +73,10 @@ std::string LogTap::Take() {
     skip = 0;
   }
   cut = cut || size > mostBytes_;
+  if (size > mostBytes_) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dropped_ = true;
+  }
   if (cut) {
     // The first line lost its start: it is left out.
     const std::size_t end = taken.find("\r\n");

@@ -27,6 +27,8 @@ class LogTap {
   void Append(std::string_view bytes);
   // What was kept since the last call, from the start of a line.
   std::string Take();
+  // Whether bytes were left out since the last call: what the window holds then has gaps.
+  bool TakeDropped();
 
  private:
   mutable std::mutex mutex_;
@@ -34,6 +36,7 @@ class LogTap {
   std::deque<std::string> pieces_;
   std::size_t bytes_ = 0;
   bool cut_ = false;  // the front was dropped: what is kept starts after the next line end
+  bool dropped_ = false;
   std::size_t mostBytes_;
 };
 

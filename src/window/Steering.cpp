@@ -196,6 +196,7 @@ void TFmMain::LogKey() {
   if (settings_.DesignedLog()) logWindow_->Take(ReadFileTail(settings_.logPath, kLogTailBytes));
   logWindow_->SayNoLog(settings_.noLog);
   tap_->SetOn(true);
+  tap_->TakeDropped();
   logWindow_->show();
   logWindow_->raise();
 }
@@ -244,7 +245,14 @@ void TFmMain::ShowFrame(bool now) {
     // Read by a person: ten times a second is enough while the run goes, and costs the ticks little.
     if (State() != Phase::Running || !logTakenAt_.isValid() || logTakenAt_.elapsed() >= kLogWindowMs) {
       logTakenAt_.start();
-      logWindow_->Take(tap_->Take());
+      std::string taken = tap_->Take();
+      if (State() == Phase::Paused && settings_.DesignedLog() && tap_->TakeDropped()) {
+        // The run went faster than the window takes lines: paused, the file has them all, without gaps.
+        logWindow_->Reset();
+        logWindow_->Take(ReadFileTail(settings_.logPath, kLogTailBytes));
+      } else {
+        logWindow_->Take(std::move(taken));
+      }
     }
   } else if (tap_->On()) {
     tap_->SetOn(false);  // closed by its own window's button

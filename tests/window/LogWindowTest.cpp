@@ -1,5 +1,6 @@
 // The log window's lines: split at CR LF, decoded from CP1251, the latest
 // kept, filtered, and following the run.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -81,6 +82,8 @@ TEST(LogTapTest, KeepsNothingWhileOffAndOnlyWholeLinesOfTheLatestBytes) {
   EXPECT_LE(kept.size(), 40u);
   EXPECT_EQ(kept, Lines(6, 10).substr(Lines(6, 10).size() - kept.size()));
   EXPECT_EQ(kept.rfind("line ", 0), 0u) << "from the start of a line";
+  EXPECT_TRUE(tap.TakeDropped()) << "the window holds a gap";
+  EXPECT_FALSE(tap.TakeDropped());
   tap.SetOn(false);
   tap.Append("x\r\n");
   EXPECT_EQ(tap.Take(), "");
@@ -349,5 +352,21 @@ INSTANTIATE_TEST_SUITE_P(Forms, WindowLogFormTest,
                                            FormRow{"ZstdUtf8", "run.txt.zst", {true, false, false}},
                                            FormRow{"None", "none", {}}),
                          [](const ::testing::TestParamInfo<FormRow>& info) { return std::string(info.param.name); });
+
+TEST_F(FormLogWindowTest, AfterAFastRunPausedItHoldsTheFilesLastLinesWithoutAGap) {
+  auto form = PausedRun("50", "50");
+  QTest::keyClick(form.get(), Qt::Key_L);
+  while (kPaces[form->Pace()] != 0) QTest::keyClick(form.get(), Qt::Key_Plus);
+  QTest::keyClick(form.get(), Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Sim().TicksDone >= 40 || form->State() != TFmMain::Phase::Running; },
+                              60000));
+  QTest::keyClick(form.get(), Qt::Key_Space);
+  ASSERT_EQ(form->State(), TFmMain::Phase::Paused);
+  const std::vector<QString> shown = Shown(*form->LogView()), file = FileLines();
+  ASSERT_GT(shown.size(), 0u);
+  ASSERT_LE(shown.size(), file.size());
+  EXPECT_TRUE(std::equal(shown.begin(), shown.end(), file.end() - static_cast<std::ptrdiff_t>(shown.size())))
+      << "the window's lines are not the file's last ones";
+}
 
 }  // namespace
