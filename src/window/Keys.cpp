@@ -109,7 +109,10 @@ bool KeyFilter::eventFilter(QObject* target, QEvent* event) {
   if (!field && focus && focus->window() == widget->window()) field = qobject_cast<const QLineEdit*>(focus);
   // The log window's filter searches; the run is steered wherever the focus is.
   const bool ownWindowsField = field && field->window() != &form_;
-  if (field && FieldKeeps(key) && !(ownWindowsField && FindKey(key, false))) return false;
+  // Digits stay text there: a filter looks for numbers (0 fits the map only outside it).
+  const bool digit = key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9 &&
+                     !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  if (field && FieldKeeps(key) && !(ownWindowsField && !digit && FindKey(key, false))) return false;
   const KeyBinding* binding = FindKey(key);
   if (!binding) return false;
   void (TFmMain::*const action)() = binding->action;

@@ -28,7 +28,8 @@ class LogTee final : public LogSink {
 
 // The designed text of a log written in another form (UTF-8, LF, ticks,
 // zstd): the log window reads the designed lines, before the form and the
-// compression take them.
+// compression take them. A batch formatted again after a later formatter
+// failed (for want of memory) shows twice in the window, never in the file.
 class TapFormatter final : public LogFormatter {
  public:
   explicit TapFormatter(std::shared_ptr<LogTap> tap) : tap_(std::move(tap)) {}

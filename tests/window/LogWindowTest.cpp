@@ -259,7 +259,8 @@ TEST_F(FormLogWindowTest, TheFilterTypesTextButNeverTakesTheWindowsKeys) {
   filter->setFocus();
   // Cyrillic letters and digits search (a Cyrillic letter on the key of a window's letter too).
   wintest::TypeInto(*filter, QString::fromUtf8("Войска12"));
-  EXPECT_EQ(filter->text(), QString::fromUtf8("Войска12"));
+  QTest::keyClick(filter, Qt::Key_0);
+  EXPECT_EQ(filter->text(), QString::fromUtf8("Войска120")) << "digits, 0 too, are text there";
   // Space pauses there as everywhere, and the window's letters act.
   ASSERT_EQ(form->State(), TFmMain::Phase::Paused);
   QTest::keyClick(filter, Qt::Key_Space);
@@ -271,9 +272,9 @@ TEST_F(FormLogWindowTest, TheFilterTypesTextButNeverTakesTheWindowsKeys) {
   QTest::keyClick(filter, Qt::Key_G);
   ASSERT_NE(form->Chart(), nullptr);
   EXPECT_TRUE(form->Chart()->isVisible());
-  EXPECT_EQ(filter->text(), QString::fromUtf8("Войска12")) << "none of them typed";
+  EXPECT_EQ(filter->text(), QString::fromUtf8("Войска120")) << "none of them typed";
   QTest::keyClick(filter, Qt::Key_Backspace);
-  EXPECT_EQ(filter->text(), QString::fromUtf8("Войска1")) << "editing keys are the filter's";
+  EXPECT_EQ(filter->text(), QString::fromUtf8("Войска12")) << "editing keys are the filter's";
   QTest::keyClick(filter, Qt::Key_L);
   EXPECT_FALSE(form->LogView()->isVisible()) << "L closes it from its own filter";
 }
