@@ -368,4 +368,33 @@ TEST_F(MouseTest, ZoomedAndPannedTheTooltipAndAClickFindTheCityUnderThePointerAn
   EXPECT_EQ(form->Sim().TicksDone, before.TicksDone) << "looking runs no tick";
 }
 
+TEST_F(MouseTest, TheWindowsClearViewOfALargeMapReportsLegibleLabelsAndTheBoxLeavesTheCornersVisible) {
+  FormSettings settings;
+  settings.seed = 4242;
+  settings.logPath = dir.File("Srag.log");
+  settings.saveDir = dir.Path().string();
+  auto form = std::make_unique<TFmMain>(settings);
+  form->show();
+  wintest::TypeInto(*form->Edit1, "200");
+  wintest::TypeInto(*form->Edit2, "200");
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  form->BtnPauseClick();
+  for (int k = 0; k < 5; ++k) form->StepKey();
+  QTest::keyClick(form.get(), Qt::Key_V);
+  ASSERT_TRUE(form->ClearView());
+  const QTransform toWidget = form->View().Transform(form->Sim(), form->ImScene->size(),
+                                                     QSize(form->Picture()->Width(), form->Picture()->Height()), true);
+  const QRect map = toWidget.mapRect(QRectF(0, 0, 200.0 * form->Sim().CellW, 200.0 * form->Sim().CellH)).toAlignedRect();
+  ASSERT_GE(form->ClearLabels().size(), static_cast<std::size_t>(kNamedStates) / 2);
+  ExpectLegible(form->Sim(), form->ClearLabels(), map);
+  // Shown: the corner cities of the map are under nothing the window adds, the information box being on.
+  ASSERT_TRUE(form->InfoShown());
+  QApplication::processEvents();
+  const QImage shown = form->ImScene->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (const QPoint corner : {map.topLeft() + QPoint(1, 1), map.topRight() + QPoint(-1, 1),
+                              map.bottomLeft() + QPoint(1, -1), map.bottomRight() + QPoint(-1, -1)}) {
+    EXPECT_EQ(shown.pixel(corner), form->ClearPicture().pixel(corner)) << corner.x() << "," << corner.y();
+  }
+}
+
 }  // namespace
