@@ -8,6 +8,7 @@
 
 #include "render/PictureCanvas.h"
 #include "shell/Headless.h"
+#include "window/ClearPicture.h"
 #include "window/Main.h"
 
 namespace {
@@ -26,6 +27,10 @@ int RunHeadlessPicture(char* program, const virmal::Options& options) {
   int qtArgc = 1;
   char* qtArgv[] = {program, nullptr};
   QGuiApplication app(qtArgc, qtArgv);
+  if (options.clearView) {
+    virmal::ClearPngPicture picture(options.pictureWidth, options.pictureHeight);
+    return virmal::RunHeadless(options, &picture, std::cout, std::cerr);
+  }
   virmal::PngPicture picture(options.pictureWidth, options.pictureHeight);
   return virmal::RunHeadless(options, &picture, std::cout, std::cerr);
 }
@@ -39,7 +44,7 @@ extern "C" __attribute__((visibility("default"))) int VirmalGuiMain(int argc, ch
     if (!options->headless) {
       std::optional<virmal::SavedWorld> saved;
       if (load) saved = *load;
-      return virmal::RunWindow(argc, argv, options->seed, std::move(saved));
+      return virmal::RunWindow(argc, argv, *options, std::move(saved));
     }
     return RunHeadlessPicture(argc > 0 ? argv[0] : const_cast<char*>("virmal"), *options);
   } catch (const std::exception& e) {
