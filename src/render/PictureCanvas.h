@@ -2,7 +2,7 @@
 // The map's picture: a block of 32-bit RGB pixels that keeps its content from
 // tick to tick. Cells are written straight into the pixels and names come from
 // a glyph cache, because the general drawing calls cost several times the
-// 100 ms interval on a 200 x 200 map.
+// 100 ms interval on a 200 x 200 map (BM_WorstFrame).
 #include <cstdint>
 #include <functional>
 #include <memory>
