@@ -45,8 +45,7 @@ inline Income ComputeIncome(const World& world, int32_t i, int32_t j, int32_t st
 
   const Real kept = OneMinusPercent(capital.TaxRate);  // 1 - T / 100
   // The size bonus uses GoldRate for both stocks; the product is a 32-bit field product.
-  const Real bonusBase = WrapMul(stateSize, city.GoldRate);
-  const uint32_t bonus = static_cast<uint32_t>(Round(bonusBase / 100));
+  const uint32_t bonus = static_cast<uint32_t>(RoundHundredth(WrapMul(stateSize, city.GoldRate)));
   income.OwnFood = static_cast<uint32_t>(Round(kept * city.FoodRate)) + bonus;
   income.OwnGold = static_cast<uint32_t>(Round(kept * city.GoldRate)) + bonus;
   return income;
