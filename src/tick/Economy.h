@@ -12,6 +12,8 @@ namespace virmal {
 
 void RunEconomy(World& world, Rng& rng);
 void CollectIncome(World& world, int32_t i, int32_t j);
+// The same within one pass, with the shares of the last state it met.
+void CollectIncome(World& world, int32_t i, int32_t j, IncomeShares& shares);
 void ChooseCityAction(World& world, Rng& rng, int32_t i, int32_t j);
 // True when a level was built; false leaves the city untouched.
 bool BuildFortress(World& world, int32_t i, int32_t j);

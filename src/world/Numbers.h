@@ -104,6 +104,11 @@ inline Real PerPercent(int64_t p) {
 
 #endif
 
+// Whether a division costs many times a multiplication, as in the software
+// type: a pass may then keep a quotient it will need again, which on the
+// x87 costs more than it saves.
+inline constexpr bool kDivisionIsDear = !VIRMAL_NATIVE_EXTENDED;
+
 // The extended value nearest num / den: one correctly rounded division, which
 // is how the x87 holds a decimal constant such as 0.2.
 constexpr Real Ratio(int64_t num, int64_t den) { return static_cast<Real>(num) / static_cast<Real>(den); }
