@@ -9,7 +9,7 @@ ranks=(
   combat=4 politics=4 view=4
   driver=5
   sweep=6
-  shell=7
+  shell=7 web=7
   render=8
   window=9
 )

@@ -1,0 +1,57 @@
+#pragma once
+// One run as the page holds it: the world, its generator, the log kept in
+// memory and the canvas. The page's script drives it a slice at a time through
+// the driver's run loop, so that its worker stays free to answer the page.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "driver/RunLoop.h"
+#include "web/WebCanvas.h"
+
+namespace virmal {
+
+class WebRun {
+ public:
+  WebRun();
+  ~WebRun();
+
+  // A new world of rows x cols from `seed`, shown on a picture of width x height;
+  // false, with `error` in the command line's words, for a size out of range.
+  bool Start(int32_t rows, int32_t cols, uint32_t seed, int32_t width, int32_t height, std::string& error);
+  // The world of a dump, checked whole as --load checks it; on a fault `error`
+  // says what is wrong (after "virmal: ") and the run held is untouched.
+  bool Load(std::string_view text, const std::string& name, int32_t width, int32_t height, std::string& error);
+
+  // Runs up to `ticks` ticks, stopping early once `budgetMs` has passed; the
+  // ticks run. The last tick run is the frame Render shows.
+  uint64_t Advance(uint64_t ticks, double budgetMs);
+
+  bool Over() const { return over_; }
+  bool LogFailed() const { return !logError_.empty(); }
+  const std::string& LogError() const { return logError_; }
+  uint64_t Tick() const;
+  int32_t Rows() const;
+  int32_t Cols() const;
+  // The log's bytes written since the last TakeLog; the caller copies them out
+  // before the next call that runs a tick.
+  std::string& LogBytes() { return logBytes_; }
+  std::string Dump() const;
+  WebCanvas& Canvas() { return canvas_; }
+  // The world's cells, as a tick 0 picture: the generated world before any tick.
+  void DrawWorld();
+
+ private:
+  void OpenLog();
+
+  std::unique_ptr<World> world_;
+  Rng rng_;
+  std::unique_ptr<EventLog> log_;
+  std::string logBytes_;
+  std::string logError_;
+  WebCanvas canvas_;
+  bool over_ = false;
+};
+
+}  // namespace virmal

@@ -1,0 +1,228 @@
+'use strict';
+// The run's ticks, off the page's thread, so that the page answers keys and the
+// mouse while a big map runs at full pace. The page says what to do; this worker
+// runs slices of ticks through the core's run loop, draws the last tick of each
+// and sends it back as a bitmap with the tick, the state and the status line.
+
+let core = null;   // the compiled module
+let run = 0;       // its run
+let running = false;
+let target = null; // the tick a link's run pauses at; null: none
+let pace = 10;     // ticks a second; 0: as fast as possible
+let lastSlice = 0;
+let offscreen = null, ctx = null;
+const cp1251 = new TextDecoder('windows-1251');
+
+// The log, kept compressed as it goes (a whole 200 x 200 run writes 1.5 GB):
+// raw bytes gather to a segment, each segment is gzipped by itself, in order.
+const kSegment = 8 << 20;
+let raw = [], rawSize = 0;
+let segments = [];  // promises of compressed Blobs, in the log's order
+
+function flushSegment() {
+  if (rawSize === 0) return;
+  const blob = new Blob(raw);
+  raw = []; rawSize = 0;
+  segments.push(new Response(blob.stream().pipeThrough(new CompressionStream('gzip'))).blob());
+}
+
+function drainLog() {
+  const size = core._virmal_log_size(run);
+  if (size === 0) return;
+  const ptr = core._virmal_log_data(run);
+  raw.push(core.HEAPU8.slice(ptr, ptr + size));
+  rawSize += size;
+  core._virmal_log_clear(run);
+  if (rawSize >= kSegment) flushSegment();
+}
+
+async function wholeLog() {
+  flushSegment();
+  const parts = [];
+  for (const segment of segments.slice()) {
+    const blob = await segment;
+    parts.push(await new Response(blob.stream().pipeThrough(new DecompressionStream('gzip'))).blob());
+  }
+  return new Blob(parts, {type: 'application/octet-stream'});
+}
+
+function resetLog() { raw = []; rawSize = 0; segments = []; }
+
+function text(ptrOf) {
+  const sizeAt = core._malloc(4);
+  const ptr = ptrOf(sizeAt);
+  const size = core.HEAPU32[sizeAt >> 2];
+  core._free(sizeAt);
+  return core.HEAPU8.slice(ptr, ptr + size);
+}
+
+function stateName() {
+  if (core._virmal_over(run)) return 'over';
+  return running ? 'running' : 'paused';
+}
+
+// The last tick's picture: the core's pixels, then the capitals' names on top.
+function postFrame() {
+  const fresh = core._virmal_render(run);
+  const w = core._virmal_width(run), h = core._virmal_height(run);
+  const message = {type: 'frame', tick: core._virmal_tick(run), state: stateName(),
+                   status: cp1251.decode(text(at => core._virmal_status(run, at)))};
+  if (fresh && w > 0 && h > 0) {
+    if (!offscreen || offscreen.width !== w || offscreen.height !== h) {
+      offscreen = new OffscreenCanvas(w, h);
+      ctx = offscreen.getContext('2d');
+    }
+    const ptr = core._virmal_pixels(run);
+    ctx.putImageData(new ImageData(new Uint8ClampedArray(core.HEAPU8.buffer, ptr, w * h * 4), w, h), 0, 0);
+    const countAt = core._malloc(4);
+    const names = core._virmal_names(run, countAt);
+    const count = core.HEAPU32[countAt >> 2];
+    core._free(countAt);
+    ctx.fillStyle = '#000';
+    ctx.font = '11px "MS Sans Serif", "DejaVu Sans", "Liberation Sans", sans-serif';
+    ctx.textBaseline = 'top';
+    const i32 = core.HEAP32, u8 = core.HEAPU8;
+    for (let k = 0; k < count; ++k) {
+      const at = names + 16 * k;
+      const size = u8[at + 8];
+      ctx.fillText(cp1251.decode(u8.slice(at + 9, at + 9 + size)), i32[at >> 2], i32[(at >> 2) + 1]);
+    }
+    message.bitmap = offscreen.transferToImageBitmap();
+    postMessage(message, [message.bitmap]);
+  } else {
+    postMessage(message);
+  }
+}
+
+// A zero-delay turn of the event loop (setTimeout's is clamped to 4 ms).
+const turn = new MessageChannel();
+let scheduled = false;
+turn.port1.onmessage = () => { scheduled = false; slice(); };
+let timer = 0;
+function schedule(delayMs) {
+  if (scheduled || timer) return;
+  if (delayMs <= 0) { scheduled = true; turn.port2.postMessage(0); }
+  else timer = setTimeout(() => { timer = 0; slice(); }, delayMs);
+}
+
+function stop() {
+  running = false;
+  if (timer) { clearTimeout(timer); timer = 0; }
+}
+
+function slice() {
+  if (!running || !run) return;
+  const tick = core._virmal_tick(run);
+  const now = performance.now();
+  let ticks, budget;
+  if (target !== null || pace === 0) {
+    ticks = target !== null ? target - tick : 1e15;
+    budget = 50;
+  } else {
+    // As many ticks as the pace has made due since the last slice, at least one.
+    ticks = Math.max(1, Math.min(Math.round((now - lastSlice) * pace / 1000), pace));
+    budget = 50;
+  }
+  lastSlice = now;
+  if (ticks > 0) core._virmal_advance(run, ticks, budget);
+  drainLog();
+  const failed = core.UTF8ToString(core._virmal_log_error(run));
+  if (failed) { stop(); postMessage({type: 'error', message: 'cannot keep the ' + failed}); }
+  const over = core._virmal_over(run);
+  if (over) stop();
+  if (target !== null && core._virmal_tick(run) >= target) { target = null; stop(); }
+  postFrame();
+  if (running) schedule(target !== null || pace === 0 ? 0 : 1000 / pace);
+}
+
+function newRun() {
+  stop();
+  target = null;
+  resetLog();
+  if (run) core._virmal_delete(run);
+  run = core._virmal_new();
+}
+
+function withString(s, f) {
+  const bytes = new TextEncoder().encode(s + '\0');
+  const ptr = core._malloc(bytes.length);
+  core.HEAPU8.set(bytes, ptr);
+  try { return f(ptr); } finally { core._free(ptr); }
+}
+
+const handlers = {
+  async init(m) {
+    core = await VirmalCore({wasmBinary: m.wasm, onAbort: what => postMessage({type: 'error', message: 'the run stopped: ' + what})});
+    postMessage({type: 'ready'});
+  },
+  start(m) {
+    newRun();
+    if (!core._virmal_start(run, m.rows, m.cols, m.seed >>> 0, m.width, m.height)) {
+      postMessage({type: 'error', message: core.UTF8ToString(core._virmal_error())});
+      return;
+    }
+    core._virmal_draw_world(run);
+    if (m.tick !== undefined && m.tick !== null) {
+      target = m.tick;
+      running = target > 0;
+    } else {
+      running = true;
+    }
+    pace = m.pace ?? pace;
+    lastSlice = performance.now();
+    postFrame();
+    if (running) schedule(0);
+  },
+  load(m) {
+    // Parsed into a run of its own, so that a bad file leaves the one shown as it was.
+    const candidate = core._virmal_new();
+    const bytes = new Uint8Array(m.bytes);
+    const ptr = core._malloc(bytes.length + 1);
+    core.HEAPU8.set(bytes, ptr);
+    const ok = withString(m.name, name => core._virmal_load(candidate, ptr, bytes.length, name, m.width, m.height));
+    core._free(ptr);
+    if (!ok) {
+      core._virmal_delete(candidate);
+      postMessage({type: 'loadError', message: core.UTF8ToString(core._virmal_error())});
+      return;
+    }
+    newRun();
+    core._virmal_delete(run);
+    run = candidate;
+    core._virmal_draw_world(run);
+    postMessage({type: 'loaded', rows: core._virmal_rows(run), cols: core._virmal_cols(run)});
+    postFrame();
+  },
+  pause() { stop(); target = null; postFrame(); },
+  resume(m) {
+    if (!run || core._virmal_over(run)) return;
+    if (m.pace !== undefined) pace = m.pace;
+    target = null;
+    running = true;
+    lastSlice = performance.now() - (pace ? 1000 / pace : 0);
+    schedule(0);
+  },
+  pace(m) { pace = m.pace; },
+  step() {
+    if (!run || running || core._virmal_over(run)) return;
+    core._virmal_advance(run, 1, 1e9);
+    drainLog();
+    postFrame();
+  },
+  dump(m) {
+    const bytes = text(at => core._virmal_dump(run, at));
+    postMessage({type: 'dump', id: m.id, bytes, tick: core._virmal_tick(run)}, [bytes.buffer]);
+  },
+  async log(m) {
+    drainLog();
+    postMessage({type: 'log', id: m.id, blob: await wholeLog()});
+  },
+};
+
+onmessage = async event => {
+  try {
+    await handlers[event.data.type](event.data);
+  } catch (e) {
+    postMessage({type: 'error', message: String(e && e.message || e), id: event.data.id});
+  }
+};
