@@ -5,7 +5,6 @@ import {spawn, execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
 
 // ctest's code for a skipped test: no browser on this machine to run the page in.
 export const kSkip = 77;
@@ -24,6 +23,13 @@ function findChromium() {
 }
 
 export async function startBrowser() {
+  let puppeteer;
+  try {
+    puppeteer = (await import('puppeteer-core')).default;
+  } catch (e) {
+    console.error(`puppeteer-core is not installed (${e.message}): scripts/install-deps.sh runs npm ci in tests/web`);
+    process.exit(1);
+  }
   const executablePath = findChromium();
   if (!executablePath) {
     console.log('SKIP: no chromium on PATH (scripts/install-deps.sh installs it)');
