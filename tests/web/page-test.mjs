@@ -108,11 +108,12 @@ const suites = {
     console.log('ok downloads from disk, nothing fetched');
   },
 
-  // A link with tick= gives the dump and the log of the command line's run with --ticks.
+  // A link with tick= gives the dump and the log of the command line's run with --ticks
+  // (200 x 200 to tick 8 writes more than one of the log worker's 8 MB segments).
   async headless(browser, server) {
     const page = await browser.newPage();
     const dir = tmpDir();
-    for (const [rows, cols, seed, ticks] of [[20, 30, 1, 137], [13, 7, 4000000000, 0], [60, 70, 5, 9]]) {
+    for (const [rows, cols, seed, ticks] of [[20, 30, 1, 137], [13, 7, 4000000000, 0], [60, 70, 5, 9], [200, 200, 1, 8]]) {
       execFileSync(binary, ['--headless', '--rows', String(rows), '--cols', String(cols), '--seed', String(seed),
                             '--ticks', String(ticks), '--log', 'Srag.log', '--dump', 'final.dump', '--quiet'],
                    {cwd: dir, stdio: ['ignore', 'ignore', 'inherit']});

@@ -12,16 +12,19 @@
   const waiting = new Map();
 
   // The worker and the core's bytes: beside the page, or inside it (virmal.html).
-  let worker, wasm;
+  let worker, logWorker, wasm;
   const inlineWorker = $('worker-source');
+  const fromText = id => new Worker(URL.createObjectURL(new Blob([$(id).textContent], {type: 'text/javascript'})));
   if (inlineWorker) {
-    worker = new Worker(URL.createObjectURL(new Blob([inlineWorker.textContent], {type: 'text/javascript'})));
+    worker = fromText('worker-source');
+    logWorker = fromText('log-worker-source');
     const text = atob($('wasm-base64').textContent.trim());
     const bytes = new Uint8Array(text.length);
     for (let k = 0; k < text.length; ++k) bytes[k] = text.charCodeAt(k);
     wasm = Promise.resolve(bytes.buffer);
   } else {
     worker = new Worker('virmal-worker.js');
+    logWorker = new Worker('virmal-log.js');
     wasm = fetch('virmal-core.wasm').then(r => {
       if (!r.ok) throw new Error('virmal-core.wasm: ' + r.status);
       return r.arrayBuffer();
@@ -29,7 +32,10 @@
   }
   const ready = new Promise((resolve, reject) => {
     waiting.set('ready', resolve);
-    wasm.then(buffer => worker.postMessage({type: 'init', wasm: buffer}, [buffer]), reject);
+    const channel = new MessageChannel();
+    logWorker.postMessage({port: channel.port1}, [channel.port1]);
+    wasm.then(buffer => worker.postMessage({type: 'init', wasm: buffer, port: channel.port2}, [buffer, channel.port2]),
+              reject);
   });
 
   function ask(type, extra) {

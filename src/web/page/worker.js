@@ -13,40 +13,19 @@ let lastSlice = 0;
 let offscreen = null, ctx = null;
 const cp1251 = new TextDecoder('windows-1251');
 
-// The log, kept compressed as it goes (a whole 200 x 200 run writes 1.5 GB):
-// raw bytes gather to a segment, each segment is gzipped by itself, in order.
-const kSegment = 8 << 20;
-let raw = [], rawSize = 0;
-let segments = [];  // promises of compressed Blobs, in the log's order
-
-function flushSegment() {
-  if (rawSize === 0) return;
-  const blob = new Blob(raw);
-  raw = []; rawSize = 0;
-  segments.push(new Response(blob.stream().pipeThrough(new CompressionStream('gzip'))).blob());
-}
+// The log's bytes go to the log's own worker (logworker.js), which keeps them compressed.
+let logPort = null;
 
 function drainLog() {
   const size = core._virmal_log_size(run);
   if (size === 0) return;
   const ptr = core._virmal_log_data(run);
-  raw.push(core.HEAPU8.slice(ptr, ptr + size));
-  rawSize += size;
+  const bytes = core.HEAPU8.slice(ptr, ptr + size);
   core._virmal_log_clear(run);
-  if (rawSize >= kSegment) flushSegment();
+  logPort.postMessage({type: 'chunk', bytes}, [bytes.buffer]);
 }
 
-async function wholeLog() {
-  flushSegment();
-  const parts = [];
-  for (const segment of segments.slice()) {
-    const blob = await segment;
-    parts.push(await new Response(blob.stream().pipeThrough(new DecompressionStream('gzip'))).blob());
-  }
-  return new Blob(parts, {type: 'application/octet-stream'});
-}
-
-function resetLog() { raw = []; rawSize = 0; segments = []; }
+function resetLog() { logPort.postMessage({type: 'reset'}); }
 
 function text(ptrOf) {
   const sizeAt = core._malloc(4);
@@ -152,6 +131,9 @@ function withString(s, f) {
 
 const handlers = {
   async init(m) {
+    logPort = m.port;
+    // The whole log comes back through the same port, after every chunk sent before the request.
+    logPort.onmessage = e => postMessage(e.data);
     core = await VirmalCore({wasmBinary: m.wasm, onAbort: what => postMessage({type: 'error', message: 'the run stopped: ' + what})});
     postMessage({type: 'ready'});
   },
@@ -213,9 +195,9 @@ const handlers = {
     const bytes = text(at => core._virmal_dump(run, at));
     postMessage({type: 'dump', id: m.id, bytes, tick: core._virmal_tick(run)}, [bytes.buffer]);
   },
-  async log(m) {
-    drainLog();
-    postMessage({type: 'log', id: m.id, blob: await wholeLog()});
+  log(m) {
+    if (run) drainLog();
+    logPort.postMessage({type: 'whole', id: m.id});
   },
 };
 
