@@ -2,6 +2,7 @@
 // Texts cross as pointers into the module's memory with their lengths.
 #include <emscripten/emscripten.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -70,5 +71,22 @@ EMSCRIPTEN_KEEPALIVE const char* virmal_status(WebRun* run, uint32_t* size) {
   return run->Canvas().Status().data();
 }
 EMSCRIPTEN_KEEPALIVE int virmal_pause_hidden(WebRun* run) { return run->Canvas().PauseHidden() ? 1 : 0; }
+
+// The world in place, and where its fields lie, so that the page's boxes read
+// the cities without a copy: [cell size, row size, then the offsets of Name's
+// size, Name's bytes, IsCapital, CapRow, CapCol, Fortress, Warriors, Gold, Food,
+// GoldRate, FoodRate, ColorR, ColorG, ColorB, TaxRate, Size].
+EMSCRIPTEN_KEEPALIVE const void* virmal_world(WebRun* run) { return &run->Shown().Gos; }
+EMSCRIPTEN_KEEPALIVE void virmal_world_layout(int32_t* out) {
+  using virmal::Gostvo;
+  const int32_t layout[] = {
+      sizeof(Gostvo), sizeof(Gostvo) * virmal::kGridSide, offsetof(Gostvo, Name) + offsetof(virmal::StateName, size),
+      offsetof(Gostvo, Name) + offsetof(virmal::StateName, bytes), offsetof(Gostvo, IsCapital),
+      offsetof(Gostvo, CapRow), offsetof(Gostvo, CapCol), offsetof(Gostvo, Fortress), offsetof(Gostvo, Warriors),
+      offsetof(Gostvo, Gold), offsetof(Gostvo, Food), offsetof(Gostvo, GoldRate), offsetof(Gostvo, FoodRate),
+      offsetof(Gostvo, ColorR), offsetof(Gostvo, ColorG), offsetof(Gostvo, ColorB), offsetof(Gostvo, TaxRate),
+      offsetof(Gostvo, Size)};
+  for (std::size_t k = 0; k < sizeof layout / sizeof layout[0]; ++k) out[k] = layout[k];
+}
 
 }  // extern "C"

@@ -39,6 +39,8 @@ class WebRun {
   std::string& LogBytes() { return logBytes_; }
   std::string Dump() const;
   WebCanvas& Canvas() { return canvas_; }
+  // For the page's boxes (the tooltip, the outline, the clear view, the chart), read in place.
+  const World& Shown() const { return *world_; }
   // The world's cells, as a tick 0 picture: the generated world before any tick.
   void DrawWorld();
 

@@ -68,7 +68,13 @@
       if (m.bitmap) {
         g.drawImage(m.bitmap, 0, 0);
         m.bitmap.close();
+        if (recorder) recorder.track.requestFrame?.();
       }
+      shape = {rows: m.rows, cols: m.cols};
+      addChartPoint(m.point);
+      addLogLines(m.lines);
+      if (m.cells) drawClearView(m.cells);
+      if (tipAt && m.bitmap) askCity(tipAt);
       tick = m.tick;
       status = m.status;
       $('status').textContent = status;
@@ -76,6 +82,7 @@
       return;
     }
     if (m.type === 'loadError') { say(m.message); return; }
+    if (m.type === 'city') { cityArrived(m.city); return; }
     if (m.type === 'loaded') {
       $('rows').value = m.rows;
       $('cols').value = m.cols;
@@ -107,6 +114,7 @@
 
   async function start(rows, cols, seed, toTick) {
     await ready;
+    resetRunBoxes();
     say('');
     $('note').textContent = '';
     run = {rows, cols, seed};
@@ -184,6 +192,11 @@
     '+  − — темп: 1, 2, 5, 10, 20, 50, 100 тактов в секунду, как можно быстрее',
     'End — до конца как можно быстрее (любая клавиша остановит)',
     'I — сведения о прогоне',
+    'V — вид: как задумано или ясный',
+    'G — график',
+    'L — журнал (последние строки, с фильтром)',
+    'R — запись видео (WebM): начать или остановить',
+    'Мышь над картой — город и граница его государства',
     'Ctrl+S — сохранить картинку (PNG)',
     'Ctrl+D — сохранить мир (дамп для --load)',
     'Ctrl+L — сохранить журнал (Srag.log)',
@@ -191,9 +204,179 @@
     'F1 — эта справка, Esc — закрыть',
   ].join('\n');
 
+  // The boxes over the map: the chart, the log panel, the tooltip and the state's outline, the clear view.
+  let shape = {rows: 0, cols: 0};
+  let points = [];
+  let logLines = [];
+  const kLogLines = 2000;
+  function resetRunBoxes() {
+    points = [];
+    logLines = [];
+    drawChart();
+    showLog();
+  }
+  function addChartPoint(p) {
+    if (!p) return;
+    if (points.length && points[points.length - 1].tick >= p.tick) points = points.filter(q => q.tick < p.tick);
+    points.push(p);
+    if (points.length > 4000) points = points.filter((q, k) => k % 2 === 0 || k === points.length - 1);
+    if (!$('chart').hidden) drawChart();
+  }
+  function drawChart() {
+    const c = $('chartcanvas'), x = c.getContext('2d');
+    x.fillStyle = '#fff';
+    x.fillRect(0, 0, c.width, c.height);
+    if (points.length < 1) return;
+    const first = points[0].tick, last = Math.max(points[points.length - 1].tick, first + 1);
+    const most = Math.max(10, ...points.map(p => p.states));
+    const line = (colour, value, top) => {
+      x.strokeStyle = colour;
+      x.beginPath();
+      points.forEach((p, k) => {
+        const px = 30 + (c.width - 40) * (p.tick - first) / (last - first), py = c.height - 20 - (c.height - 30) * value(p) / top;
+        if (k === 0) x.moveTo(px, py); else x.lineTo(px, py);
+      });
+      x.stroke();
+    };
+    line('#00c', p => p.states, most);
+    line('#c00', p => p.share, 100);
+    x.fillStyle = '#000';
+    x.font = '11px sans-serif';
+    x.fillText(String(most), 2, 14);
+    x.fillText(`такт ${first}`, 30, c.height - 4);
+    x.fillText(`такт ${points[points.length - 1].tick}`, c.width - 80, c.height - 4);
+  }
+  function addLogLines(lines) {
+    if (!lines || !lines.length) return;
+    logLines.push(...lines);
+    if (logLines.length > kLogLines) logLines = logLines.slice(-kLogLines);
+    if (!$('logpanel').hidden) showLog();
+  }
+  function showLog() {
+    const filter = $('logfilter').value.toLowerCase();
+    const shown = filter ? logLines.filter(l => l.toLowerCase().includes(filter)) : logLines;
+    const box = $('loglines');
+    box.textContent = shown.slice(-500).join('\n');
+    box.scrollTop = box.scrollHeight;
+  }
+  $('logfilter').addEventListener('input', showLog);
+
+  function cellSize() {
+    return {w: Math.floor(canvas.width / Math.max(shape.cols, 1)), h: Math.floor(canvas.height / Math.max(shape.rows, 1))};
+  }
+  let tipAt = null, cityAsked = false;
+  function askCity(at) {
+    if (cityAsked) return;
+    cityAsked = true;
+    worker.postMessage({type: 'city', row: at.row, col: at.col});
+  }
+  canvas.addEventListener('mousemove', e => {
+    const {w, h} = cellSize();
+    if (!w || !h) return;
+    const col = Math.floor(e.offsetX / w) + 1, row = Math.floor(e.offsetY / h) + 1;
+    tipAt = {row, col, x: e.offsetX, y: e.offsetY};
+    askCity(tipAt);
+  });
+  canvas.addEventListener('mouseleave', () => { tipAt = null; $('tip').hidden = true; clearOutline(); });
+  function clearOutline() {
+    const o = $('outline');
+    o.getContext('2d').clearRect(0, 0, o.width, o.height);
+  }
+  function cityArrived(city) {
+    cityAsked = false;
+    if (!tipAt) return;
+    if (!city) { $('tip').hidden = true; clearOutline(); return; }
+    const tip = $('tip');
+    tip.textContent = [
+      `Строка ${city.row}, столбец ${city.col}: ${city.name}${city.capital ? ' (столица)' : ''}`,
+      ...(city.capital ? [] : [`Столица: ${city.capName}, строка ${city.capRow}, столбец ${city.capCol}`]),
+      `Воины ${city.warriors} · золото ${city.gold} · еда ${city.food}`,
+      `Крепость ${city.fortress} · налог ${city.tax} %`,
+      `Доход: золото ${city.goldRate}, еда ${city.foodRate}`,
+      `Государство: ${city.stateSize} ${counted(city.stateSize)}`,
+    ].join('\n');
+    tip.hidden = false;
+    tip.style.left = Math.min(tipAt.x + 16, canvas.width - tip.offsetWidth - 4) + 'px';
+    tip.style.top = Math.min(tipAt.y + 16, canvas.height - tip.offsetHeight - 4) + 'px';
+    // The state's outline: every side of its cells that faces another state or the map's edge.
+    const o = $('outline');
+    if (o.width !== canvas.width || o.height !== canvas.height) { o.width = canvas.width; o.height = canvas.height; }
+    const x = o.getContext('2d'), {w, h} = cellSize(), {rows, cols} = shape;
+    x.clearRect(0, 0, o.width, o.height);
+    x.strokeStyle = '#ff0';
+    x.lineWidth = 2;
+    x.beginPath();
+    const inside = (r, c) => r >= 0 && r < rows && c >= 0 && c < cols && city.mask[r * cols + c] === 1;
+    for (let r = 0; r < rows; ++r) {
+      for (let c = 0; c < cols; ++c) {
+        if (!inside(r, c)) continue;
+        const x1 = c * w, y1 = r * h, x2 = x1 + w, y2 = y1 + h;
+        if (!inside(r - 1, c)) { x.moveTo(x1, y1); x.lineTo(x2, y1); }
+        if (!inside(r + 1, c)) { x.moveTo(x1, y2); x.lineTo(x2, y2); }
+        if (!inside(r, c - 1)) { x.moveTo(x1, y1); x.lineTo(x1, y2); }
+        if (!inside(r, c + 1)) { x.moveTo(x2, y1); x.lineTo(x2, y2); }
+      }
+    }
+    x.stroke();
+  }
+  function counted(n) {
+    const ten = n % 10, hundred = n % 100;
+    if (ten === 1 && hundred !== 11) return 'город';
+    if (ten >= 2 && ten <= 4 && (hundred < 12 || hundred > 14)) return 'города';
+    return 'городов';
+  }
+
+  // The clear view: every cell a flat tile with a margin, capitals darker, over the designed picture.
+  function drawClearView(cells) {
+    const v = $('clear');
+    if (v.width !== canvas.width || v.height !== canvas.height) { v.width = canvas.width; v.height = canvas.height; }
+    const x = v.getContext('2d'), {w, h} = cellSize(), {rows, cols} = shape;
+    x.fillStyle = '#4a4e54';
+    x.fillRect(0, 0, v.width, v.height);
+    const margin = w >= 6 && h >= 6 ? 1 : 0;
+    for (let r = 0, k = 0; r < rows; ++r) {
+      for (let c = 0; c < cols; ++c, k += 4) {
+        const dark = cells[k + 3] ? 0.6 : 1;
+        x.fillStyle = `rgb(${cells[k] * dark | 0},${cells[k + 1] * dark | 0},${cells[k + 2] * dark | 0})`;
+        x.fillRect(c * w + margin, r * h + margin, w - 2 * margin, h - 2 * margin);
+      }
+    }
+  }
+  function toggleClearView() {
+    const v = $('clear');
+    v.hidden = !v.hidden;
+    worker.postMessage({type: 'cells', on: !v.hidden});
+  }
+
+  // R: a WebM video of the map as shown, through the browser's MediaRecorder.
+  let recorder = null;
+  function toggleRecording() {
+    if (recorder) {
+      recorder.media.stop();
+      return;
+    }
+    if (typeof MediaRecorder === 'undefined' || !canvas.captureStream) { say('Запись видео: этот браузер не умеет MediaRecorder'); return; }
+    const stream = canvas.captureStream(0);
+    const track = stream.getVideoTracks()[0];
+    const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm'].find(t => MediaRecorder.isTypeSupported(t));
+    const media = new MediaRecorder(stream, type ? {mimeType: type} : {});
+    const chunks = [], from = tick;
+    media.ondataavailable = e => { if (e.data.size) chunks.push(e.data); };
+    media.onstop = () => {
+      recorder = null;
+      $('recording').textContent = '';
+      track.stop();
+      download(new Blob(chunks, {type: 'video/webm'}), `virmal-tick${from}-${tick}.webm`);
+    };
+    media.start(1000);
+    recorder = {media, track};
+    track.requestFrame?.();
+    $('recording').textContent = '● запись';
+  }
+
   let toEnd = false;
   function onKey(e) {
-    if (e.target instanceof HTMLInputElement && e.target.type === 'number' && !e.ctrlKey && e.key !== 'Enter' &&
+    if (e.target instanceof HTMLInputElement && e.target.type !== 'file' && !e.ctrlKey && e.key !== 'Enter' &&
         e.key !== 'F1' && e.key !== 'Escape') return;
     const key = e.key, ctrl = e.ctrlKey || e.metaKey;
     // A run to the end stops at any key.
@@ -218,7 +401,11 @@
     } else if (key === 'i' || key === 'I' || key === 'ш' || key === 'Ш') {
       $('info').hidden = !$('info').hidden;
       fillInfo();
-    } else if (key === 'n' || key === 'N' || key === 'т' || key === 'Т') {
+    } else if (key === 'v' || key === 'V' || key === 'м' || key === 'М') toggleClearView();
+    else if (key === 'g' || key === 'G' || key === 'п' || key === 'П') { $('chart').hidden = !$('chart').hidden; drawChart(); }
+    else if (key === 'l' || key === 'L' || key === 'д' || key === 'Д') { $('logpanel').hidden = !$('logpanel').hidden; showLog(); }
+    else if (key === 'r' || key === 'R' || key === 'к' || key === 'К') toggleRecording();
+    else if (key === 'n' || key === 'N' || key === 'т' || key === 'Т') {
       if (state === 'over' || state === 'paused' || state === 'ready') startFromFields();
     } else if (key === 'F1') { $('help').textContent = help; $('help').hidden = !$('help').hidden; }
     else if (key === 'Escape') $('help').hidden = true;

@@ -22,6 +22,12 @@ function drainLog() {
   const ptr = core._virmal_log_data(run);
   const bytes = core.HEAPU8.slice(ptr, ptr + size);
   core._virmal_log_clear(run);
+  // The panel shows only the last lines: only the slice's end is decoded.
+  const tail = cp1251.decode(bytes.subarray(Math.max(0, size - 64 * 1024))).split('\r\n');
+  tail.pop();
+  if (size > 64 * 1024) tail.shift();
+  logTail.push(...tail.slice(-kTailLines));
+  if (logTail.length > kTailLines) logTail = logTail.slice(-kTailLines);
   logPort.postMessage({type: 'chunk', bytes}, [bytes.buffer]);
 }
 
@@ -35,6 +41,58 @@ function text(ptrOf) {
   return core.HEAPU8.slice(ptr, ptr + size);
 }
 
+// The cities in the core's memory, where virmal_world_layout says their fields lie.
+let layout = null;
+const kField = {nameSize: 2, name: 3, capital: 4, capRow: 5, capCol: 6, fortress: 7, warriors: 8, gold: 9, food: 10,
+                goldRate: 11, foodRate: 12, r: 13, g: 14, b: 15, tax: 16, size: 17};
+function worldView() {
+  if (!layout) {
+    const at = core._malloc(18 * 4);
+    core._virmal_world_layout(at);
+    layout = Array.from(core.HEAP32.subarray(at >> 2, (at >> 2) + 18));
+    core._free(at);
+  }
+  const base = core._virmal_world(run), view = new DataView(core.HEAPU8.buffer);
+  const at = (r, c, field) => base + r * layout[1] + c * layout[0] + layout[kField[field]];
+  return {
+    int: (r, c, field) => view.getInt32(at(r, c, field), true),
+    capital: (r, c) => view.getUint8(at(r, c, 'capital')) !== 0,
+    name: (r, c) => {
+      const start = at(r, c, 'name');
+      return cp1251.decode(core.HEAPU8.slice(start, start + view.getUint8(at(r, c, 'nameSize'))));
+    },
+  };
+}
+
+// The chart's point of the tick shown: the states standing and the leader's share of the map.
+function chartPoint(w, rows, cols) {
+  let states = 0, leader = 0;
+  for (let r = 1; r <= rows; ++r) {
+    for (let c = 1; c <= cols; ++c) {
+      if (!w.capital(r, c)) continue;
+      const size = w.int(r, c, 'size');
+      if (size > 0) ++states;
+      leader = Math.max(leader, size);
+    }
+  }
+  return {tick: core._virmal_tick(run), states, share: 100 * leader / (rows * cols)};
+}
+
+// The clear view's cells: colour and capital flag, four bytes a cell.
+function cellBytes(w, rows, cols) {
+  const bytes = new Uint8Array(rows * cols * 4);
+  for (let r = 1, k = 0; r <= rows; ++r) {
+    for (let c = 1; c <= cols; ++c, k += 4) {
+      bytes[k] = w.int(r, c, 'r'); bytes[k + 1] = w.int(r, c, 'g'); bytes[k + 2] = w.int(r, c, 'b');
+      bytes[k + 3] = w.capital(r, c) ? 1 : 0;
+    }
+  }
+  return bytes;
+}
+let wantCells = false;
+let logTail = [];  // the log's last lines since the last frame, for the log panel
+const kTailLines = 500;
+
 function stateName() {
   if (core._virmal_over(run)) return 'over';
   return running ? 'running' : 'paused';
@@ -44,8 +102,12 @@ function stateName() {
 function postFrame() {
   const fresh = core._virmal_render(run);
   const w = core._virmal_width(run), h = core._virmal_height(run);
-  const message = {type: 'frame', tick: core._virmal_tick(run), state: stateName(),
-                   status: cp1251.decode(text(at => core._virmal_status(run, at)))};
+  const rows = core._virmal_rows(run), cols = core._virmal_cols(run), world = worldView();
+  const message = {type: 'frame', tick: core._virmal_tick(run), state: stateName(), rows, cols,
+                   status: cp1251.decode(text(at => core._virmal_status(run, at))),
+                   point: chartPoint(world, rows, cols), lines: logTail};
+  logTail = [];
+  if (wantCells) message.cells = cellBytes(world, rows, cols);
   if (fresh && w > 0 && h > 0) {
     if (!offscreen || offscreen.width !== w || offscreen.height !== h) {
       offscreen = new OffscreenCanvas(w, h);
@@ -191,6 +253,28 @@ const handlers = {
     drainLog();
     postFrame();
   },
+  // The tooltip's city and the cells of its state, for the outline.
+  city(m) {
+    if (!run) return;
+    const rows = core._virmal_rows(run), cols = core._virmal_cols(run);
+    if (m.row < 1 || m.row > rows || m.col < 1 || m.col > cols) { postMessage({type: 'city', id: m.id}); return; }
+    const w = worldView(), r = m.row, c = m.col;
+    const capRow = w.int(r, c, 'capRow'), capCol = w.int(r, c, 'capCol');
+    const inMap = capRow >= 1 && capRow <= rows && capCol >= 1 && capCol <= cols;
+    const mask = new Uint8Array(rows * cols);
+    for (let i = 1; i <= rows; ++i) {
+      for (let j = 1; j <= cols; ++j) {
+        mask[(i - 1) * cols + j - 1] = w.int(i, j, 'capRow') === capRow && w.int(i, j, 'capCol') === capCol ? 1 : 0;
+      }
+    }
+    const city = {row: r, col: c, name: w.name(r, c), capital: w.capital(r, c), capRow, capCol,
+                  capName: inMap ? w.name(capRow, capCol) : '—', warriors: w.int(r, c, 'warriors'),
+                  gold: w.int(r, c, 'gold'), food: w.int(r, c, 'food'), fortress: w.int(r, c, 'fortress'),
+                  tax: w.int(r, c, 'tax'), goldRate: w.int(r, c, 'goldRate'), foodRate: w.int(r, c, 'foodRate'),
+                  stateSize: inMap ? Math.max(w.int(capRow, capCol, 'size'), 0) : 0, mask};
+    postMessage({type: 'city', id: m.id, city}, [mask.buffer]);
+  },
+  cells(m) { wantCells = m.on; if (run) postFrame(); },
   dump(m) {
     const bytes = text(at => core._virmal_dump(run, at));
     postMessage({type: 'dump', id: m.id, bytes, tick: core._virmal_tick(run)}, [bytes.buffer]);
