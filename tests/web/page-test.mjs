@@ -174,6 +174,24 @@ const suites = {
     await new Promise(r => setTimeout(r, 400));
     assert.deepEqual(await state(page), ['paused', pausedAt], 'a paused run stays at its tick');
     assert.ok(page.url().endsWith(`tick=${pausedAt}`), page.url());
+    // The boxes over the map: the tooltip names the cell under the mouse, the log panel filters its lines.
+    const box = await page.$eval('#map', c => ({w: Math.floor(c.width / 30), h: Math.floor(c.height / 20)}));
+    const mapAt = await page.$eval('#map', c => { const r = c.getBoundingClientRect(); return {x: r.left, y: r.top}; });
+    await page.mouse.move(mapAt.x + box.w * 6 + 2, mapAt.y + box.h * 3 + 2);
+    await page.waitForFunction(() => !document.getElementById('tip').hidden, {timeout: 5000});
+    assert.match(await page.$eval('#tip', e => e.textContent), /^Строка 4, столбец 7: /);
+    await pressAndWait(page, 'l', () => !document.getElementById('logpanel').hidden);
+    const all = await page.$eval('#loglines', e => e.textContent.split('\n'));
+    assert.ok(all.length > 3, 'the log panel shows the run so far');
+    await page.type('#logfilter', 'убили');
+    const some = await page.$eval('#loglines', e => e.textContent.split('\n'));
+    assert.ok(all.some(l => !l.includes('убили')), 'the run so far has lines of other kinds');
+    assert.ok(some.length > 0 && some.every(l => l.includes('убили')), `the filter let through: ${some.find(l => !l.includes('убили'))}`);
+    await page.$eval('#logfilter', e => { e.value = ''; e.blur(); });
+    await page.focus('body');
+    for (const [key, id] of [['v', 'clear'], ['g', 'chart'], ['l', 'logpanel']]) {
+      await pressAndWait(page, key, (box, shown) => document.getElementById(box).hidden === !shown, id, key !== 'l');
+    }
     // End runs to the end as fast as it can; N then starts a new run.
     await pressAndWait(page, 'End', () => document.body.dataset.state === 'over');
     const seedBefore = new URL(page.url()).hash;
