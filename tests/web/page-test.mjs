@@ -113,7 +113,7 @@ const suites = {
   async headless(browser, server) {
     const page = await browser.newPage();
     const dir = tmpDir();
-    for (const [rows, cols, seed, ticks] of [[20, 30, 1, 137], [13, 7, 4000000000, 0], [60, 70, 5, 9], [200, 200, 1, 8]]) {
+    for (const [rows, cols, seed, ticks] of [[20, 30, 1, 137], [13, 7, 4000000000, 0], [60, 70, 5, 9], [200, 200, 1, 8], [40, 60, 2026, 400]]) {
       execFileSync(binary, ['--headless', '--rows', String(rows), '--cols', String(cols), '--seed', String(seed),
                             '--ticks', String(ticks), '--log', 'Srag.log', '--dump', 'final.dump', '--quiet'],
                    {cwd: dir, stdio: ['ignore', 'ignore', 'inherit']});

@@ -99,8 +99,14 @@ function stateName() {
 }
 
 // The last tick's picture: the core's pixels, then the capitals' names on top.
-function postFrame() {
-  const fresh = core._virmal_render(run);
+// `light` sends the tick and the state without the picture: a run at full pace
+// shows a few pictures a second, since a 200 x 200 map's 40,000 names cost more
+// than its ticks (bench/web).
+let lastPicture = 0;
+const kPictureEveryMs = 250;
+function postFrame(light = false) {
+  const fresh = !light && core._virmal_render(run);
+  if (fresh) lastPicture = performance.now();
   const w = core._virmal_width(run), h = core._virmal_height(run);
   const rows = core._virmal_rows(run), cols = core._virmal_cols(run), world = worldView();
   const message = {type: 'frame', tick: core._virmal_tick(run), state: stateName(), rows, cols,
@@ -172,7 +178,8 @@ function slice() {
   const over = core._virmal_over(run);
   if (over) stop();
   if (target !== null && core._virmal_tick(run) >= target) { target = null; stop(); }
-  postFrame();
+  const fast = target !== null || pace === 0;
+  postFrame(running && fast && performance.now() - lastPicture < kPictureEveryMs);
   if (running) schedule(target !== null || pace === 0 ? 0 : 1000 / pace);
 }
 
