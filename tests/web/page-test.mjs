@@ -103,6 +103,19 @@ const suites = {
     assert.ok(fs.readFileSync(path.join(downloads, 'Srag.log')).equals(read('20x30-seed777-60', 'Srag.log')), 'Ctrl+L');
     assert.ok(fs.readFileSync(path.join(downloads, want[1])).equals(read('20x30-seed777-60', 'final.dump')), 'Ctrl+D');
     assert.equal(fs.readFileSync(path.join(downloads, want[2])).subarray(1, 4).toString(), 'PNG', 'Ctrl+S');
+    // R starts and stops a WebM video of the map as shown.
+    await pressAndWait(page, 'Space', () => document.body.dataset.state === 'running');
+    await page.keyboard.press('r');
+    await page.waitForFunction(t => Number(document.body.dataset.tick) > t + 5, {timeout: 20000}, 60);
+    await page.keyboard.press('r');
+    let video = null;
+    for (let k = 0; k < 200 && !video; ++k) {
+      video = fs.readdirSync(downloads).find(f => /^virmal-tick\d+-\d+\.webm$/.test(f));
+      if (!video) await new Promise(r => setTimeout(r, 50));
+    }
+    assert.ok(video, 'R made no video');
+    await new Promise(r => setTimeout(r, 300));  // the download finishing
+    assert.equal(fs.readFileSync(path.join(downloads, video)).subarray(0, 4).toString('hex'), '1a45dfa3', 'a WebM file');
     fs.rmSync(downloads, {recursive: true, force: true});
     assert.deepEqual(outside, [], 'virmal.html fetched from outside itself');
     console.log('ok downloads from disk, nothing fetched');
@@ -192,6 +205,15 @@ const suites = {
     for (const [key, id] of [['v', 'clear'], ['g', 'chart'], ['l', 'logpanel']]) {
       await pressAndWait(page, key, (box, shown) => document.getElementById(box).hidden === !shown, id, key !== 'l');
     }
+    // − down to 1 tick a second, then + back to 10: the pace the run goes on at.
+    for (let k = 0; k < 3; ++k) await page.keyboard.press('Minus');
+    const [, slowFrom] = await state(page);
+    await pressAndWait(page, 'Space', () => document.body.dataset.state === 'running');
+    await new Promise(r => setTimeout(r, 1500));
+    await pressAndWait(page, 'Space', () => document.body.dataset.state === 'paused');
+    const slowTicks = (await state(page))[1] - slowFrom;
+    assert.ok(slowTicks >= 1 && slowTicks <= 3, `${slowTicks} ticks in 1.5 s at 1 a second`);
+    for (let k = 0; k < 3; ++k) await page.keyboard.press('Equal');
     // End runs to the end as fast as it can; N then starts a new run.
     await pressAndWait(page, 'End', () => document.body.dataset.state === 'over');
     const seedBefore = new URL(page.url()).hash;
@@ -248,6 +270,17 @@ const suites = {
       await page.evaluate(() => { document.getElementById('alert').textContent = ''; });
       console.log(`ok ${name}: "${want}"`);
     }
+    // Dropped on the page, a dump is checked the same way.
+    const [, before] = await state(page);
+    await page.evaluate(() => {
+      const drop = new DataTransfer();
+      drop.items.add(new File(['tick 1 rng 2\n'], 'dropped.dump'));
+      document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: drop, bubbles: true, cancelable: true}));
+    });
+    await page.waitForFunction(() => document.getElementById('alert').textContent.startsWith('bad dump dropped.dump, '),
+                               {timeout: 20000});
+    assert.deepEqual(await state(page), ['paused', before]);
+    console.log(`ok dropped: "${await page.$eval('[role=alert]', e => e.textContent)}"`);
     fs.rmSync(dir, {recursive: true, force: true});
   },
 };
