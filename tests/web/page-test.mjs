@@ -52,6 +52,22 @@ async function checkGolden(page, base, run) {
   return page.evaluate(() => document.body.dataset.state);
 }
 
+// A downloaded file once whole: there, not empty, no partial download beside it, and its size settled.
+async function downloaded(dir, pattern) {
+  let last = -1;
+  for (let k = 0; k < 400; ++k) {
+    const files = fs.readdirSync(dir);
+    const name = files.find(f => pattern.test(f));
+    if (name && !files.some(f => f.endsWith('.crdownload'))) {
+      const size = fs.statSync(path.join(dir, name)).size;
+      if (size > 0 && size === last) return path.join(dir, name);
+      last = size;
+    }
+    await new Promise(r => setTimeout(r, 50));
+  }
+  assert.fail(`no whole download matching ${pattern} in ${fs.readdirSync(dir).join(', ')}`);
+}
+
 function tmpDir() { return fs.mkdtempSync(path.join(os.tmpdir(), 'virmal-web-')); }
 
 async function pressAndWait(page, key, predicate, ...args) {
@@ -98,24 +114,16 @@ const suites = {
     await waitFor(page, 'paused', 60);
     await page.keyboard.down('Control'); await page.keyboard.press('l'); await page.keyboard.press('d');
     await page.keyboard.press('s'); await page.keyboard.up('Control');
-    const want = ['Srag.log', 'virmal-seed777-tick60.dump', 'virmal-tick60.png'];
-    for (let k = 0; k < 200 && !want.every(f => fs.existsSync(path.join(downloads, f))); ++k) await new Promise(r => setTimeout(r, 50));
-    assert.ok(fs.readFileSync(path.join(downloads, 'Srag.log')).equals(read('20x30-seed777-60', 'Srag.log')), 'Ctrl+L');
-    assert.ok(fs.readFileSync(path.join(downloads, want[1])).equals(read('20x30-seed777-60', 'final.dump')), 'Ctrl+D');
-    assert.equal(fs.readFileSync(path.join(downloads, want[2])).subarray(1, 4).toString(), 'PNG', 'Ctrl+S');
+    assert.ok(fs.readFileSync(await downloaded(downloads, /^Srag\.log$/)).equals(read('20x30-seed777-60', 'Srag.log')), 'Ctrl+L');
+    assert.ok(fs.readFileSync(await downloaded(downloads, /^virmal-seed777-tick60\.dump$/)).equals(read('20x30-seed777-60', 'final.dump')), 'Ctrl+D');
+    assert.equal(fs.readFileSync(await downloaded(downloads, /^virmal-tick60\.png$/)).subarray(1, 4).toString(), 'PNG', 'Ctrl+S');
     // R starts and stops a WebM video of the map as shown.
     await pressAndWait(page, 'Space', () => document.body.dataset.state === 'running');
     await page.keyboard.press('r');
     await page.waitForFunction(t => Number(document.body.dataset.tick) > t + 5, {timeout: 20000}, 60);
     await page.keyboard.press('r');
-    let video = null;
-    for (let k = 0; k < 200 && !video; ++k) {
-      video = fs.readdirSync(downloads).find(f => /^virmal-tick\d+-\d+\.webm$/.test(f));
-      if (!video) await new Promise(r => setTimeout(r, 50));
-    }
-    assert.ok(video, 'R made no video');
-    await new Promise(r => setTimeout(r, 300));  // the download finishing
-    assert.equal(fs.readFileSync(path.join(downloads, video)).subarray(0, 4).toString('hex'), '1a45dfa3', 'a WebM file');
+    const video = await downloaded(downloads, /^virmal-tick\d+-\d+\.webm$/);
+    assert.equal(fs.readFileSync(video).subarray(0, 4).toString('hex'), '1a45dfa3', 'a WebM file');
     fs.rmSync(downloads, {recursive: true, force: true});
     assert.deepEqual(outside, [], 'virmal.html fetched from outside itself');
     console.log('ok downloads from disk, nothing fetched');
