@@ -168,9 +168,16 @@ const suites = {
       for (const line of dump) {
         const f = line.split(',');
         const [r, c] = [Number(f[0]), Number(f[1])];
-        if (f[3] === '1') continue;  // a capital: hatched, with its name
         const colour = [Number(f[12]), Number(f[13]), Number(f[14])];
         const x1 = (c - 1) * cw, y1 = (r - 1) * ch;
+        if (f[3] === '1') {
+          // A capital: its ring and its hatch, fixed to the picture, in its colour; its name over the middle.
+          assert.deepEqual(at(x1, y1), colour, `ring of capital ${r},${c}`);
+          assert.deepEqual(at(x1 + cw - 1, y1 + ch - 1), colour, `ring of capital ${r},${c}`);
+          const y = y1 + 1, x = x1 + 1 + ((y - x1 - 1) & 7);
+          if (x < x1 + cw - 1 && ch > 2) assert.deepEqual(at(x, y), colour, `hatch of capital ${r},${c}`);
+          continue;
+        }
         assert.deepEqual(at(x1 + (cw >> 1), y1 + (ch >> 1)), colour, `centre of ${r},${c}`);
         assert.deepEqual(at(x1 + cw - 1, y1 + ch - 1), colour, `last pixel of ${r},${c}`);
         ++checked;
@@ -180,6 +187,34 @@ const suites = {
       if (width > cols * cw) assert.deepEqual(at(cols * cw, 0), [255, 255, 255]);
       if (height > rows * ch) assert.deepEqual(at(0, rows * ch), [255, 255, 255]);
       console.log(`ok ${rows}x${cols}: ${checked} cells on ${width} x ${height}`);
+      // Pixel for pixel the command line's --png of the same size, but for the capitals' cells, where the
+      // names are drawn in another font: on the map whose names fit inside their cells.
+      if (cw < 60) continue;
+      const dir = tmpDir();
+      execFileSync(binary, ['--headless', '--rows', String(rows), '--cols', String(cols), '--seed', String(seed),
+                            '--ticks', String(ticks), '--png', 'map.png', '--picture-size', `${width}x${height}`,
+                            '--log', 'Srag.log', '--quiet'], {cwd: dir, stdio: ['ignore', 'ignore', 'inherit']});
+      const png = fs.readFileSync(path.join(dir, 'map.png')).toString('base64');
+      fs.rmSync(dir, {recursive: true, force: true});
+      const theirs = await page.evaluate(async data => {
+        const image = await createImageBitmap(await (await fetch('data:image/png;base64,' + data)).blob());
+        const c = new OffscreenCanvas(image.width, image.height), x = c.getContext('2d');
+        x.drawImage(image, 0, 0);
+        return Array.from(x.getImageData(0, 0, image.width, image.height).data);
+      }, png);
+      const capital = new Set(dump.filter(l => l.split(',')[3] === '1').map(l => { const f = l.split(','); return `${f[0]},${f[1]}`; }));
+      let differing = 0, compared = 0;
+      for (let y = 0; y < height; ++y) {
+        for (let x = 0; x < width; ++x) {
+          const r = Math.floor(y / ch) + 1, c = Math.floor(x / cw) + 1;
+          if (r <= rows && c <= cols && capital.has(`${r},${c}`)) continue;
+          const k = (y * width + x) * 4;
+          ++compared;
+          if (pixels[k] !== theirs[k] || pixels[k + 1] !== theirs[k + 1] || pixels[k + 2] !== theirs[k + 2]) ++differing;
+        }
+      }
+      assert.equal(differing, 0, `${differing} of ${compared} pixels differ from --png`);
+      console.log(`ok ${rows}x${cols}: ${compared} pixels as --png --picture-size ${width}x${height} draws them`);
     }
   },
 
