@@ -172,8 +172,8 @@
   async function saveDump() {
     if (!run) return;
     const {blob, tick: at} = await dumpBlob();
-    const seed = run.loaded ? 'loaded' : run.seed;
-    download(blob, `virmal-seed${seed}-tick${at}.dump`);
+    // A loaded world's seed is not known: its file says where it came from.
+    download(blob, run.loaded ? `virmal-loaded-tick${at}.dump` : `virmal-seed${run.seed}-tick${at}.dump`);
   }
 
   function fillInfo() {
@@ -406,7 +406,7 @@
     else if (key === 'l' || key === 'L' || key === 'д' || key === 'Д') { $('logpanel').hidden = !$('logpanel').hidden; showLog(); }
     else if (key === 'r' || key === 'R' || key === 'к' || key === 'К') toggleRecording();
     else if (key === 'n' || key === 'N' || key === 'т' || key === 'Т') {
-      if (state === 'over' || state === 'paused' || state === 'ready') startFromFields();
+      if (state === 'over' || state === 'ready') startFromFields();
     } else if (key === 'F1') { $('help').textContent = help; $('help').hidden = !$('help').hidden; }
     else if (key === 'Escape') $('help').hidden = true;
     else if (key === 'Enter') startFromFields();
