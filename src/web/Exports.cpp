@@ -10,29 +10,19 @@
 
 using virmal::WebRun;
 
-namespace {
-
-// The message of the last call that failed, for virmal_error.
-std::string& LastError() {
-  static std::string error;
-  return error;
-}
-
-}  // namespace
-
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE WebRun* virmal_new() { return new WebRun(); }
 EMSCRIPTEN_KEEPALIVE void virmal_delete(WebRun* run) { delete run; }
 
 EMSCRIPTEN_KEEPALIVE int virmal_start(WebRun* run, int rows, int cols, uint32_t seed, int width, int height) {
-  return run->Start(rows, cols, seed, width, height, LastError()) ? 1 : 0;
+  return run->Start(rows, cols, seed, width, height, run->Error()) ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE int virmal_load(WebRun* run, const char* text, uint32_t size, const char* name, int width,
                                      int height) {
-  return run->Load({text, size}, name, width, height, LastError()) ? 1 : 0;
+  return run->Load({text, size}, name, width, height, run->Error()) ? 1 : 0;
 }
-EMSCRIPTEN_KEEPALIVE const char* virmal_error() { return LastError().c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* virmal_error(WebRun* run) { return run->Error().c_str(); }
 
 // Ticks run, as a double: JavaScript's numbers hold every count a run reaches.
 EMSCRIPTEN_KEEPALIVE double virmal_advance(WebRun* run, double ticks, double budgetMs) {
@@ -51,8 +41,7 @@ EMSCRIPTEN_KEEPALIVE void virmal_log_clear(WebRun* run) { run->LogBytes().clear(
 
 // The dump, made afresh and kept until the next call.
 EMSCRIPTEN_KEEPALIVE const char* virmal_dump(WebRun* run, uint32_t* size) {
-  static std::string dump;
-  dump = run->Dump();
+  const std::string& dump = run->Dump();
   *size = static_cast<uint32_t>(dump.size());
   return dump.data();
 }

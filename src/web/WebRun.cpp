@@ -95,7 +95,10 @@ uint64_t WebRun::Advance(uint64_t ticks, double budgetMs) {
   return result.ticks;
 }
 
-std::string WebRun::Dump() const { return FormatDump(*world_, rng_.State()); }
+const std::string& WebRun::Dump() {
+  dump_ = FormatDump(*world_, rng_.State());
+  return dump_;
+}
 
 void WebRun::DrawWorld() {
   for (int32_t r = 1; r <= world_->N; ++r) {

@@ -37,7 +37,10 @@ class WebRun {
   // The log's bytes written since the last TakeLog; the caller copies them out
   // before the next call that runs a tick.
   std::string& LogBytes() { return logBytes_; }
-  std::string Dump() const;
+  // The dump of the world now, kept until the next call.
+  const std::string& Dump();
+  // Where Start and Load say what was wrong, for the page to read.
+  std::string& Error() { return error_; }
   WebCanvas& Canvas() { return canvas_; }
   // For the page's boxes (the tooltip, the outline, the clear view, the chart), read in place.
   const World& Shown() const { return *world_; }
@@ -52,6 +55,7 @@ class WebRun {
   std::unique_ptr<EventLog> log_;
   std::string logBytes_;
   std::string logError_;
+  std::string dump_, error_;
   WebCanvas canvas_;
   bool over_ = false;
 };

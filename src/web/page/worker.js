@@ -209,7 +209,7 @@ const handlers = {
   start(m) {
     newRun();
     if (!core._virmal_start(run, m.rows, m.cols, m.seed >>> 0, m.width, m.height)) {
-      postMessage({type: 'error', message: core.UTF8ToString(core._virmal_error())});
+      postMessage({type: 'error', message: core.UTF8ToString(core._virmal_error(run))});
       return;
     }
     core._virmal_draw_world(run);
@@ -233,8 +233,9 @@ const handlers = {
     const ok = withString(m.name, name => core._virmal_load(candidate, ptr, bytes.length, name, m.width, m.height));
     core._free(ptr);
     if (!ok) {
+      const message = core.UTF8ToString(core._virmal_error(candidate));
       core._virmal_delete(candidate);
-      postMessage({type: 'loadError', message: core.UTF8ToString(core._virmal_error())});
+      postMessage({type: 'loadError', message});
       return;
     }
     newRun();
