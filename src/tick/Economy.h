@@ -2,6 +2,7 @@
 // The economy pass: every city earns or pays, then takes one action.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "tick/Income.h"
@@ -32,7 +33,9 @@ inline constexpr int32_t kColStep[4] = {0, -1, 1, 0};
 // home a campaign's target lies: the shared tick fights a row's campaigns
 // while the economy still acts further down, and counts on it.
 inline constexpr int32_t kTargetReach = 1;
-static_assert(std::ranges::all_of(kRowStep, [](int32_t step) { return step >= -kTargetReach && step <= kTargetReach; }));
+// Iterators rather than ranges: the browser build's standard library has no std::ranges algorithms.
+static_assert(std::all_of(std::begin(kRowStep), std::end(kRowStep),
+                          [](int32_t step) { return step >= -kTargetReach && step <= kTargetReach; }));
 
 // Whether any neighbour on the map belongs to another state, without a
 // branch: the cells around the map are part of the grid, so reading them is
