@@ -3,6 +3,7 @@
 // in the order the map is drawn; a window or a PNG renderer implements it,
 // and a headless run passes none.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "world/StateName.h"
@@ -25,6 +26,14 @@ class MapCanvas {
   virtual void ShowStatus(std::string_view text) = 0;
   // The run is over: the pause button goes.
   virtual void HidePause() {}
+
+  // What the picture keeps from one tick to the next, for a checkpoint: a
+  // hatched cell and a name leave earlier pixels showing, so a tick rebuilt
+  // from a checkpoint draws the same picture only on the same pixels. Empty
+  // for a canvas that keeps nothing.
+  virtual std::string SaveMemory() { return {}; }
+  // Puts back what SaveMemory gave; the next tick draws as it would have then.
+  virtual void RestoreMemory(std::string_view memory) { (void)memory; }
 };
 
 }  // namespace virmal
