@@ -127,12 +127,12 @@ std::optional<uint64_t> Checkpoints::Restore(uint64_t tick, World& world, uint32
 }
 
 bool RebuildTick(const Checkpoints& checkpoints, uint64_t tick, World& world, Rng& rng, EventLog& log,
-                 MapCanvas* canvas, TickTeam* team) {
+                 MapCanvas* canvas, TickTeam* team, RunHook* hook) {
   if (checkpoints.Empty() || tick < checkpoints.First()) return false;
   uint32_t state = 0;
   const std::optional<uint64_t> from = checkpoints.Restore(tick, world, state, canvas);
   rng.SetState(state);
-  RunTicks({world, rng, log, canvas, team}, {tick - *from, nullptr});
+  RunTicks({world, rng, log, canvas, team}, {tick - *from, nullptr}, hook);
   return true;
 }
 

@@ -83,10 +83,13 @@ uint64_t CheckpointSpacingFor(int64_t cities);
 
 // Rebuilds tick `tick` from the latest moment at or before it: restores it and
 // runs the ticks between with `log`'s lines written or dropped as the caller
-// chose (a log without an output drops them), drawing on `canvas`. False,
-// with nothing changed, when `tick` is before the first moment; a tick past
-// the run's end stops there (world.TicksDone says where).
+// chose (a log without an output drops them), drawing on `canvas`, and
+// `hook` after each as the run loop does (a picture that keeps a tick's
+// drawing to render it later renders it there). False, with nothing changed,
+// when `tick` is before the first moment; a tick past the run's end stops
+// there (world.TicksDone says where).
+class RunHook;
 bool RebuildTick(const Checkpoints& checkpoints, uint64_t tick, World& world, Rng& rng, EventLog& log,
-                 MapCanvas* canvas, TickTeam* team);
+                 MapCanvas* canvas, TickTeam* team, RunHook* hook = nullptr);
 
 }  // namespace virmal
