@@ -1,6 +1,7 @@
 #include "driver/Checkpoints.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include "driver/PackMoment.h"
@@ -112,6 +113,12 @@ bool Checkpoints::Offer(const World& world, uint32_t rngState, MapCanvas* canvas
   bytes_ += size;
   peak_ = std::max(peak_, bytes_);
   return true;
+}
+
+std::optional<uint64_t> Checkpoints::Nearest(uint64_t tick) const {
+  auto it = moments_.upper_bound(tick);
+  if (it == moments_.begin()) return std::nullopt;
+  return std::prev(it)->first;
 }
 
 std::optional<uint64_t> Checkpoints::Restore(uint64_t tick, World& world, uint32_t& rngState, MapCanvas* canvas) const {

@@ -50,6 +50,9 @@ class Checkpoints {
   // canvas's memory (when given); its tick, or none before the first.
   std::optional<uint64_t> Restore(uint64_t tick, World& world, uint32_t& rngState, MapCanvas* canvas) const;
 
+  // The tick of the latest moment at or before `tick`, or none.
+  std::optional<uint64_t> Nearest(uint64_t tick) const;
+
   bool Empty() const { return moments_.empty(); }
   uint64_t First() const { return moments_.empty() ? 0 : moments_.begin()->first; }
   // The latest tick kept.

@@ -198,6 +198,7 @@ void TFmMain::Button1Click() {
   world_->CellW = ImScene->width() / m;
   world_->CellH = ImScene->height() / n;
   if (!loaded_) GenerateWorld(*world_, rng_);
+  timeline_.Start(*world_, rng_.State(), picture_.get());
   // A large map's lines are made and written by the log's own thread while the next tick runs, as headless.
   if (int64_t{n} * m >= kSharedFromCities && log_.IsOpen()) WriteLogInBackground();
   // No key may end a run by surprise: the focus leaves the fields for the pause button.
@@ -256,8 +257,10 @@ void TFmMain::Timer1Timer() {
 
 bool TFmMain::RunOneTick() {
   TickResult result;
+  // A tick reached before is replayed: the log holds it already.
+  const bool replay = timeline_.Replaying(*world_);
   try {
-    result = RunTick(*world_, rng_, log_, picture_.get(), team_.get());
+    result = RunTick(*world_, rng_, replay ? timeline_.ReplayLog() : log_, picture_.get(), team_.get());
   } catch (...) {
     picture_->Render();
     throw;
@@ -270,7 +273,10 @@ bool TFmMain::RunOneTick() {
   }
   ++ticksRun_;
   rate_.Count();
-  history_.Add(*world_, result.LeaderSize);
+  if (!replay) {
+    history_.Add(*world_, result.LeaderSize);
+    timeline_.Reached(*world_, rng_.State(), picture_.get(), result.GameOver);
+  }
   if (result.GameOver) {
     Timer1.SetEnabled(false);
     over_ = true;

@@ -15,6 +15,7 @@
 #include "render/VideoEncoder.h"
 #include "window/MapMarks.h"
 #include "window/RunStats.h"
+#include "window/Timeline.h"
 #include "window/Toolkit.h"
 #include "world/Random.h"
 #include "world/World.h"
@@ -96,6 +97,16 @@ class TFmMain : public tk::Form {
   void NewRunKey();
   void EnterKey();
   void RecordKey();
+  // Back and forth over the ticks reached (Rewind.cpp).
+  void StepBackKey();
+  void PageBackKey();
+  void PageOnKey();
+  void HomeKey();
+  // Shows tick `target` (the first tick at least), paused: a tick reached is
+  // rebuilt or replayed without writing the log, a later one is run to with
+  // it; false when the run ends or fails sooner.
+  bool GoToTick(uint64_t target);
+  const Timeline& RunTimeline() const { return timeline_; }
   // A key pressed while running to the end stops it.
   void StopRace();
 
@@ -196,6 +207,7 @@ class TFmMain : public tk::Form {
   TickRate rate_;
   uint64_t ticksRun_ = 0;
   RunHistory history_;
+  Timeline timeline_;
 
   // What is drawn over the picture.
   bool info_ = true;

@@ -129,6 +129,7 @@ void TFmMain::NewRunKey() {
   ClearText();
   PrepareLog();
   history_.Clear();
+  timeline_.Clear();
   if (chart_) chart_->Reset();
   if (logWindow_) logWindow_->Reset();
   tap_->Take();

@@ -1,0 +1,86 @@
+// Going back and forth over the ticks reached: ←, PgUp, PgDn, Home and the
+// timeline bar. A tick before the furthest is rebuilt from the nearest
+// checkpoint, or replayed on from the tick shown when that is nearer; the
+// event log is never written for it again.
+#include <algorithm>
+
+#include "driver/RunLoop.h"
+#include "window/Main.h"
+
+namespace virmal {
+namespace {
+
+constexpr uint64_t kPageTicks = 100;
+
+// Renders each replayed tick's picture before the next tick draws: a picture
+// drawn by threads keeps a tick's drawing until it is rendered.
+class RenderEachTick : public RunHook {
+ public:
+  explicit RenderEachTick(PictureCanvas& picture) : picture_(picture) {}
+  bool AfterTick(const World&, const TickResult&) override {
+    picture_.Render();
+    return true;
+  }
+
+ private:
+  PictureCanvas& picture_;
+};
+
+}  // namespace
+
+void TFmMain::StepBackKey() {
+  const Phase phase = State();
+  if (Busy() || (phase != Phase::Paused && phase != Phase::Over)) return;
+  if (world_->TicksDone <= timeline_.First()) {
+    Say(QStringLiteral(u"Это начало прогона: такт %1").arg(timeline_.First()));
+    return;
+  }
+  GoToTick(world_->TicksDone - 1);
+}
+
+void TFmMain::PageBackKey() {
+  const uint64_t now = world_->TicksDone;
+  GoToTick(now > timeline_.First() + kPageTicks ? now - kPageTicks : timeline_.First());
+}
+
+void TFmMain::PageOnKey() { GoToTick(world_->TicksDone + kPageTicks); }
+
+void TFmMain::HomeKey() { GoToTick(timeline_.First()); }
+
+bool TFmMain::GoToTick(uint64_t target) {
+  if (Busy() || State() == Phase::Waiting || !timeline_.Started()) return false;
+  ticking_ = true;
+  struct TickDone {
+    bool& flag;
+    ~TickDone() { flag = false; }
+  } done{ticking_};
+  // A running run stops where it is, as the pause button would stop it.
+  racing_ = false;
+  if (Timer1.Enabled()) Timer1.SetEnabled(false);
+  ApplyPace();
+  target = std::max(target, timeline_.First());
+  const uint64_t now = world_->TicksDone;
+  const uint64_t reached = std::min(target, timeline_.Furthest());
+  const std::optional<uint64_t> nearest = timeline_.Kept().Nearest(reached);
+  if (reached < now || (nearest && *nearest > now)) {
+    RenderEachTick render(*picture_);
+    if (!RebuildTick(timeline_.Kept(), reached, *world_, rng_, timeline_.ReplayLog(), picture_.get(), team_.get(),
+                     &render)) {
+      return false;
+    }
+    over_ = timeline_.Ended() && world_->TicksDone == timeline_.Furthest();
+  }
+  // On to the tick: replayed up to the furthest, run with the log past it.
+  while (world_->TicksDone < target && !over_ && RunOneTick()) {
+  }
+  // Short of the end the run can go on from here.
+  BtnPause->setVisible(!over_);
+  BtnPause->setEnabled(!over_);
+  BtnPause->setText(QStringLiteral(u"Продолжить"));
+  SettleLog();
+  rate_.Restart();
+  ShowFrame(true);
+  return world_->TicksDone == target;
+}
+
+}  // namespace virmal

@@ -1,0 +1,42 @@
+#pragma once
+// The run as far as the window has taken it, for going back to any tick of
+// it: the checkpoints, the furthest tick reached and whether the run ended
+// there, and a log that drops the lines of the ticks replayed, which the
+// event log holds already. A tick before the furthest is always a replay:
+// the log grows only past the furthest tick, each tick once and in order.
+#include <cstdint>
+
+#include "driver/Checkpoints.h"
+#include "log/EventLog.h"
+#include "world/World.h"
+
+namespace virmal {
+
+class Timeline {
+ public:
+  // The run's first tick: 0, the generated world, or a loaded world's own.
+  void Start(const World& world, uint32_t rngState, MapCanvas* canvas);
+  // After a tick run with the event log, past the furthest.
+  void Reached(const World& world, uint32_t rngState, MapCanvas* canvas, bool over);
+  void Clear();
+
+  bool Started() const { return started_; }
+  // Whether the next tick from `world` replays one reached already.
+  bool Replaying(const World& world) const { return started_ && world.TicksDone < furthest_; }
+  uint64_t First() const { return first_; }
+  uint64_t Furthest() const { return furthest_; }
+  // The run ended at its furthest tick: one state owns the map.
+  bool Ended() const { return ended_; }
+  EventLog& ReplayLog() { return replayLog_; }
+  const Checkpoints& Kept() const { return checkpoints_; }
+
+ private:
+  Checkpoints checkpoints_;
+  EventLog replayLog_;  // no output: its lines are dropped
+  bool started_ = false;
+  bool ended_ = false;
+  uint64_t first_ = 0;
+  uint64_t furthest_ = 0;
+};
+
+}  // namespace virmal

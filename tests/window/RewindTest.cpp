@@ -1,0 +1,138 @@
+// Going back and forth over a run in the window: ←, PgUp, PgDn and Home show
+// any tick reached as the straight run showed it (its world, its picture),
+// Ctrl+D saves the tick shown, and the log holds every tick once, in order,
+// growing only past the furthest tick reached.
+#include <sstream>
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "render/PictureCanvas.h"
+#include "shell/Headless.h"
+#include "window/Main.h"
+#include "window/WindowTestSupport.h"
+#include "world/Dump.h"
+
+namespace {
+
+using namespace virmal;
+using wintest::TempDir;
+
+constexpr uint32_t kSeed = 4242;  // 20 x 30 ends after tick 550, 6 x 6 after tick 16
+
+class RewindTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TFmMain> Start(const char* rows, const char* cols) {
+    FormSettings settings;
+    settings.seed = kSeed;
+    settings.logPath = dir.File("Srag.log");
+    settings.saveDir = dir.Path().string();
+    auto form = std::make_unique<TFmMain>(settings);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    wintest::TypeInto(*form->Edit1, QString::fromUtf8(rows));
+    wintest::TypeInto(*form->Edit2, QString::fromUtf8(cols));
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    Press(*form, Qt::Key_Space);  // paused at the first tick
+    EXPECT_EQ(form->State(), TFmMain::Phase::Paused);
+    return form;
+  }
+  static void Press(TFmMain& form, Qt::Key key, int times = 1, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    for (int k = 0; k < times; ++k) {
+      QWidget* target = QApplication::focusWidget();
+      if (!target || target->window() != &form) target = &form;
+      QTest::keyClick(target, key, modifiers);
+    }
+  }
+  // What a headless run with the same seed leaves after `ticks` ticks.
+  struct Straight {
+    std::string log, dump;
+    QImage picture;
+  };
+  Straight Headless(const TFmMain& form, uint64_t ticks) {
+    Options options;
+    options.headless = true;
+    options.rows = form.Sim().N;
+    options.cols = form.Sim().M;
+    options.seed = kSeed;
+    options.ticks = ticks;
+    options.log = dir.File("headless.log");
+    options.dump = dir.File("headless.dump");
+    options.pictureWidth = form.Picture()->Width();
+    options.pictureHeight = form.Picture()->Height();
+    options.quiet = true;
+    PngPicture png(options.pictureWidth, options.pictureHeight);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunHeadless(options, &png, out, err), 0) << err.str();
+    return {wintest::ReadAll(options.log), wintest::ReadAll(*options.dump), png.Picture().Image().copy()};
+  }
+  // The tick shown is the straight run's: the world and the picture.
+  void ExpectShownIsStraight(TFmMain& form, uint64_t tick) {
+    ASSERT_EQ(form.Sim().TicksDone, tick);
+    const Straight straight = Headless(form, tick);
+    EXPECT_TRUE(FormatDump(form.Sim(), DumpState(form)) == straight.dump) << "tick " << tick;
+    EXPECT_TRUE(form.Picture()->Image() == straight.picture) << "tick " << tick;
+  }
+  // The generator's state as Ctrl+D saves it, read back from the file it writes.
+  uint32_t DumpState(TFmMain& form) {
+    Press(form, Qt::Key_D, 1, Qt::ControlModifier);
+    const std::string name = "virmal-seed" + std::to_string(kSeed) + "-tick" + std::to_string(form.Sim().TicksDone) + ".dump";
+    const std::string text = wintest::ReadAll(dir.File(name.c_str()));
+    std::filesystem::remove(dir.File(name.c_str()));
+    auto world = std::make_unique<World>();
+    uint32_t state = 0;
+    std::string error;
+    EXPECT_TRUE(ParseDump(text, *world, state, error)) << name << ": " << error;
+    return state;
+  }
+  std::string LogNow() const { return wintest::ReadAll(dir.File("Srag.log")); }
+
+  TempDir dir;
+};
+
+TEST_F(RewindTest, AnyTickReachedIsShownAsReachedAndTheLogHoldsEachTickOnce) {
+  auto form = Start("20", "30");
+  Press(*form, Qt::Key_PageDown);  // 100 ticks on, with the log
+  Press(*form, Qt::Key_Right, 20);
+  ASSERT_EQ(form->Sim().TicksDone, 120u);
+  const std::string logAt120 = LogNow();
+  EXPECT_TRUE(logAt120 == Headless(*form, 120).log);
+  Press(*form, Qt::Key_PageUp);
+  Press(*form, Qt::Key_Right, 17);
+  ExpectShownIsStraight(*form, 37);
+  Press(*form, Qt::Key_Left, 3);
+  ExpectShownIsStraight(*form, 34);
+  EXPECT_TRUE(LogNow() == logAt120) << "going back and replaying wrote nothing";
+  Press(*form, Qt::Key_Home);
+  ExpectShownIsStraight(*form, 0);
+  Press(*form, Qt::Key_Left);
+  EXPECT_EQ(form->Sim().TicksDone, 0u) << "nothing before the first tick";
+  // On past the furthest tick: replayed to 120, then run with the log.
+  Press(*form, Qt::Key_PageDown, 2);
+  Press(*form, Qt::Key_Right, 40);
+  ExpectShownIsStraight(*form, 240);
+  EXPECT_TRUE(LogNow() == Headless(*form, 240).log) << "the log of 240 ticks, none twice";
+  EXPECT_EQ(form->State(), TFmMain::Phase::Paused);
+}
+
+TEST_F(RewindTest, BackFromTheEndTheRunGoesOnAgainToTheSameEnd) {
+  auto form = Start("6", "6");
+  Press(*form, Qt::Key_End);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->State() == TFmMain::Phase::Over; }, 20000));
+  const uint64_t end = form->Sim().TicksDone;
+  const std::string log = LogNow();
+  Press(*form, Qt::Key_Left);
+  EXPECT_EQ(form->Sim().TicksDone, end - 1);
+  EXPECT_EQ(form->State(), TFmMain::Phase::Paused);
+  EXPECT_TRUE(form->BtnPause->isVisible());
+  ExpectShownIsStraight(*form, end - 1);
+  Press(*form, Qt::Key_Right);
+  EXPECT_EQ(form->State(), TFmMain::Phase::Over);
+  ExpectShownIsStraight(*form, end);
+  Press(*form, Qt::Key_PageDown);
+  EXPECT_EQ(form->Sim().TicksDone, end) << "nothing after the end";
+  EXPECT_TRUE(LogNow() == log);
+}
+
+}  // namespace
