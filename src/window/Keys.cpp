@@ -30,6 +30,7 @@ constexpr KeyBinding kKeys[] = {
     {Qt::Key_Minus, kNone, nullptr, nullptr, &TFmMain::SlowerKey},
     {Qt::Key_End, kNone, u"End", u"до конца как можно быстрее (любая клавиша остановит)", &TFmMain::RunToEndKey},
     {Qt::Key_I, kNone, u"I", u"сведения о прогоне", &TFmMain::InfoKey},
+    {Qt::Key_T, kNone, u"T", u"шкала тактов: щелчок или протяжка по ней — к любому такту", &TFmMain::TimelineKey},
     {Qt::Key_V, kNone, u"V", u"вид: как задумано или ясный", &TFmMain::ViewKey},
     {Qt::Key_G, kNone, u"G", u"окно с графиком", &TFmMain::ChartKey},
     {Qt::Key_L, kNone, u"L", u"окно журнала", &TFmMain::LogKey},

@@ -107,6 +107,10 @@ class TFmMain : public tk::Form {
   // it; false when the run ends or fails sooner.
   bool GoToTick(uint64_t target);
   const Timeline& RunTimeline() const { return timeline_; }
+  // T: the timeline bar under the information box; where it was last drawn.
+  void TimelineKey();
+  bool TimelineShown() const { return timelineShown_; }
+  const QRect& TimelineBar() const { return timelineBar_; }
   // A key pressed while running to the end stops it.
   void StopRace();
 
@@ -169,6 +173,10 @@ class TFmMain : public tk::Form {
   void ShowFrame(bool now);
   void Say(const QString& note);
   void PaintOverlay(QPainter& painter);
+  // The timeline bar under the information box `box`; a click or a drag on it (false: not on it).
+  void PaintTimeline(QPainter& painter, const QRect& area, const QRect& box);
+  bool ClickTimeline(QPoint at);
+  bool DragTimeline(std::optional<QPoint> at);
   void HoverMap(std::optional<QPoint> at);
   void ClickMap(QPoint at);
   void PrepareLog();
@@ -208,6 +216,9 @@ class TFmMain : public tk::Form {
   uint64_t ticksRun_ = 0;
   RunHistory history_;
   Timeline timeline_;
+  bool timelineShown_ = false;
+  QRect timelineBar_;
+  bool draggingBar_ = false;
 
   // What is drawn over the picture.
   bool info_ = true;

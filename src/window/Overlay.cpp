@@ -76,12 +76,13 @@ QStringList TFmMain::TipLines() const {
 }
 
 void TFmMain::HoverMap(std::optional<QPoint> at) {
+  if (DragTimeline(at)) return;
   mouse_ = at;
   ImScene->Invalidate();
 }
 
 void TFmMain::ClickMap(QPoint at) {
-  if (State() == Phase::Waiting) return;
+  if (State() == Phase::Waiting || ClickTimeline(at)) return;
   const double sx = static_cast<double>(picture_->Width()) / std::max(1, ImScene->width());
   const double sy = static_cast<double>(picture_->Height()) / std::max(1, ImScene->height());
   const auto cell = CellAt(*world_, QPoint(static_cast<int>(at.x() * sx), static_cast<int>(at.y() * sy)));
@@ -102,8 +103,11 @@ void TFmMain::PaintOverlay(QPainter& painter) {
   // Said whatever else is shown: the keys go on being watched.
   if (video_) box << RecordingNote();
   if (!note_.isEmpty() && noteAt_.isValid() && noteAt_.elapsed() < kNoteMs) box << note_;
-  PaintTextBox(painter, area, box, Place::TopRight);
-  if (mouse_) PaintTextBox(painter, area, TipLines(), Place::NearPoint, *mouse_);
+  const QRect infoBox = PaintTextBox(painter, area, box, Place::TopRight);
+  PaintTimeline(painter, area, infoBox);
+  if (mouse_ && !(timelineShown_ && timelineBar_.contains(*mouse_))) {
+    PaintTextBox(painter, area, TipLines(), Place::NearPoint, *mouse_);
+  }
   if (help_) {
     std::vector<std::pair<QString, QString>> rows;
     for (const KeyBinding& key : WindowKeys()) {

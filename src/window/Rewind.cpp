@@ -4,8 +4,11 @@
 // event log is never written for it again.
 #include <algorithm>
 
+#include <QGuiApplication>
+
 #include "driver/RunLoop.h"
 #include "window/Main.h"
+#include "window/TimelineBar.h"
 
 namespace virmal {
 namespace {
@@ -81,6 +84,46 @@ bool TFmMain::GoToTick(uint64_t target) {
   rate_.Restart();
   ShowFrame(true);
   return world_->TicksDone == target;
+}
+
+}  // namespace virmal
+
+namespace virmal {
+
+void TFmMain::TimelineKey() {
+  timelineShown_ = !timelineShown_;
+  draggingBar_ = false;
+  ImScene->Invalidate();
+}
+
+void TFmMain::PaintTimeline(QPainter& painter, const QRect& area, const QRect& box) {
+  if (!timelineShown_ || !timeline_.Started()) {
+    timelineBar_ = QRect();
+    return;
+  }
+  timelineBar_ = TimelineBarRect(area, box);
+  const TimelineSpan span{timeline_.First(), timeline_.FirstStates(), timeline_.Furthest(), world_->TicksDone};
+  PaintTimelineBar(painter, timelineBar_, span, history_);
+}
+
+bool TFmMain::ClickTimeline(QPoint at) {
+  if (!timelineShown_ || !timelineBar_.contains(at)) return false;
+  draggingBar_ = true;
+  const TimelineSpan span{timeline_.First(), timeline_.FirstStates(), timeline_.Furthest(), world_->TicksDone};
+  GoToTick(TickAtBar(timelineBar_, span, at.x()));
+  return true;
+}
+
+bool TFmMain::DragTimeline(std::optional<QPoint> at) {
+  if (!draggingBar_) return false;
+  if (!at || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+    draggingBar_ = false;
+    return false;
+  }
+  const TimelineSpan span{timeline_.First(), timeline_.FirstStates(), timeline_.Furthest(), world_->TicksDone};
+  const uint64_t tick = TickAtBar(timelineBar_, span, at->x());
+  if (tick != world_->TicksDone) GoToTick(tick);
+  return true;
 }
 
 }  // namespace virmal

@@ -1,11 +1,14 @@
 #include "window/Timeline.h"
 
+#include "window/RunStats.h"
+
 namespace virmal {
 
 void Timeline::Start(const World& world, uint32_t rngState, MapCanvas* canvas) {
   Clear();
   started_ = true;
   first_ = furthest_ = world.TicksDone;
+  firstStates_ = CountStates(world);
   checkpoints_.Offer(world, rngState, canvas);
 }
 

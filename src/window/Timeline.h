@@ -27,6 +27,8 @@ class Timeline {
   uint64_t Furthest() const { return furthest_; }
   // The run ended at its furthest tick: one state owns the map.
   bool Ended() const { return ended_; }
+  // The states on the map at the first tick, for the bar.
+  int32_t FirstStates() const { return firstStates_; }
   EventLog& ReplayLog() { return replayLog_; }
   const Checkpoints& Kept() const { return checkpoints_; }
 
@@ -37,6 +39,7 @@ class Timeline {
   bool ended_ = false;
   uint64_t first_ = 0;
   uint64_t furthest_ = 0;
+  int32_t firstStates_ = 0;
 };
 
 }  // namespace virmal

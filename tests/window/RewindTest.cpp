@@ -11,6 +11,8 @@
 #include "render/PictureCanvas.h"
 #include "shell/Headless.h"
 #include "window/Main.h"
+#include "window/OverlayBox.h"
+#include "window/TimelineBar.h"
 #include "window/WindowTestSupport.h"
 #include "world/Dump.h"
 
@@ -133,6 +135,43 @@ TEST_F(RewindTest, BackFromTheEndTheRunGoesOnAgainToTheSameEnd) {
   Press(*form, Qt::Key_PageDown);
   EXPECT_EQ(form->Sim().TicksDone, end) << "nothing after the end";
   EXPECT_TRUE(LogNow() == log);
+}
+
+TEST_F(RewindTest, AClickOnTheBarGoesToItsTickAndTheBarKeepsToTheBoxsCorner) {
+  auto form = Start("20", "30");
+  Press(*form, Qt::Key_PageDown);
+  Press(*form, Qt::Key_Right, 20);
+  Press(*form, Qt::Key_T);
+  ASSERT_TRUE(form->TimelineShown());
+  QApplication::processEvents();
+  const QImage shown = form->ImScene->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect bar = form->TimelineBar();
+  ASSERT_FALSE(bar.isEmpty());
+  // Beside the information box and the bar, the map shows as drawn.
+  const QRect box = TextBoxRect(form->ImScene->rect(), form->InfoLines(), Place::TopRight);
+  EXPECT_EQ(bar.top(), box.bottom() + 1);
+  const QImage& picture = form->Picture()->Image();
+  int outside = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      if ((shown.pixel(x, y) & 0xFFFFFF) != (picture.pixel(x, y) & 0xFFFFFF) && !box.contains(x, y) && !bar.contains(x, y))
+        ++outside;
+    }
+  }
+  EXPECT_EQ(outside, 0);
+  // The point of the bar that stands for tick 37.
+  const TimelineSpan span{0, 0, 120, 120};
+  int x = bar.left();
+  while (x < bar.right() && TickAtBar(bar, span, x) < 37) ++x;
+  ASSERT_EQ(TickAtBar(bar, span, x), 37u);
+  QTest::mouseClick(form->ImScene, Qt::LeftButton, {}, QPoint(x, bar.top() + 10));
+  ExpectShownIsStraight(*form, 37);
+  EXPECT_EQ(form->State(), TFmMain::Phase::Paused);
+  QTest::mouseClick(form->ImScene, Qt::LeftButton, {}, QPoint(bar.right() - 2, bar.top() + 10));
+  EXPECT_EQ(form->Sim().TicksDone, 120u) << "the bar's end is the furthest tick";
+  QTest::mouseClick(form->ImScene, Qt::LeftButton, {}, QPoint(bar.left() + 1, bar.top() + 10));
+  EXPECT_EQ(form->Sim().TicksDone, 0u);
+  EXPECT_TRUE(LogNow() == Headless(*form, 120).log);
 }
 
 }  // namespace
