@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kPad = 6;
 constexpr int kLeastWidth = 360;
+constexpr int kMostWidth = 640;
 constexpr int kTrackHeight = 36;
 const QColor kGround(20, 20, 24, 205);
 const QColor kText(245, 245, 240);
@@ -34,7 +35,8 @@ int XOfTick(const QRect& track, const TimelineSpan& span, uint64_t tick) {
 QRect TimelineBarRect(const QRect& area, const QRect& box) {
   const QFontMetrics metrics(OverlayFont());
   const int height = kTrackHeight + metrics.height() + 3 * kPad;
-  const int width = std::min(std::max(box.width(), kLeastWidth), area.width());
+  // Its own width, not the box's, which changes with its text: a tick keeps its place on the bar.
+  const int width = std::min(std::clamp(area.width() / 4, kLeastWidth, kMostWidth), area.width());
   QRect bar(0, 0, width, height);
   if (box.isEmpty()) {
     bar.moveTopRight(area.topRight() + QPoint(-8, 8));

@@ -20,8 +20,8 @@ struct TimelineSpan {
 };
 
 // Under `box` (the information box, or an empty rect when none is shown:
-// then at its corner of `area`), as wide as it and never narrower than the
-// bar's least width.
+// then at its corner of `area`), flush with its right edge, a quarter of
+// the area wide within bounds.
 QRect TimelineBarRect(const QRect& area, const QRect& box);
 // The tick under x on `bar`, within the ticks reached.
 uint64_t TickAtBar(const QRect& bar, const TimelineSpan& span, int x);
