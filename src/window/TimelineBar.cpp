@@ -55,6 +55,8 @@ uint64_t TickAtBar(const QRect& bar, const TimelineSpan& span, int x) {
 
 void PaintTimelineBar(QPainter& painter, const QRect& bar, const TimelineSpan& span, const RunHistory& history) {
   painter.save();
+  // Nothing of it, the text included, ever reaches beyond its box.
+  painter.setClipRect(bar);
   painter.fillRect(bar, kGround);
   const QRect track = Track(bar);
   painter.fillRect(track, QColor(255, 255, 255, 30));
@@ -85,7 +87,7 @@ void PaintTimelineBar(QPainter& painter, const QRect& bar, const TimelineSpan& s
   painter.setPen(kText);
   const QFontMetrics metrics(font);
   painter.drawText(bar.left() + kPad, track.bottom() + kPad + metrics.ascent(),
-                   QStringLiteral(u"Такт %1 из %2 · государств до %3 · щелчок — к такту")
+                   QStringLiteral(u"Такт %1 из %2 · государств до %3")
                        .arg(span.shown)
                        .arg(span.furthest)
                        .arg(peak));
