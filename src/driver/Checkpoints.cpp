@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include "driver/PackMoment.h"
 #include "driver/RunLoop.h"
@@ -28,20 +29,39 @@ struct Checkpoints::Codec {
   // a fresh one of a large map's three million bytes costs more in page
   // faults than its compression.
   std::string packed;
+  std::vector<std::string_view> memory;
   std::string compressed;
   mutable std::string unpacked;
 
-  std::string Compress(const std::string& bytes) {
+  // The packed world and the canvas's memory after it, as one frame.
+  std::string Compress(const std::string& world, const std::vector<std::string_view>& memory) {
+    std::size_t total = world.size();
+    for (std::string_view part : memory) total += part.size();
 #if VIRMAL_WITH_ZSTD
-    compressed.resize(ZSTD_compressBound(bytes.size()));
-    const std::size_t size =
-        ZSTD_compressCCtx(compress, compressed.data(), compressed.size(), bytes.data(), bytes.size(), 1);
-    if (ZSTD_isError(size)) {
-      throw std::runtime_error(std::string("cannot compress a checkpoint: ") + ZSTD_getErrorName(size));
-    }
-    return std::string(compressed.data(), size);
+    compressed.resize(ZSTD_compressBound(total));
+    ZSTD_CCtx_reset(compress, ZSTD_reset_session_only);
+    ZSTD_CCtx_setParameter(compress, ZSTD_c_compressionLevel, 1);
+    ZSTD_CCtx_setPledgedSrcSize(compress, total);
+    ZSTD_outBuffer out{compressed.data(), compressed.size(), 0};
+    auto feed = [&](std::string_view part, ZSTD_EndDirective end) {
+      ZSTD_inBuffer in{part.data(), part.size(), 0};
+      std::size_t left = 0;
+      do {
+        left = ZSTD_compressStream2(compress, &out, &in, end);
+        if (ZSTD_isError(left)) {
+          throw std::runtime_error(std::string("cannot compress a checkpoint: ") + ZSTD_getErrorName(left));
+        }
+      } while (end == ZSTD_e_end ? left != 0 : in.pos < in.size);
+    };
+    feed(world, ZSTD_e_continue);
+    for (std::string_view part : memory) feed(part, ZSTD_e_continue);
+    feed({}, ZSTD_e_end);
+    return std::string(compressed.data(), out.pos);
 #else
-    return bytes;
+    std::string moment = world;
+    moment.reserve(total);
+    for (std::string_view part : memory) moment.append(part);
+    return moment;
 #endif
   }
 
@@ -62,9 +82,11 @@ struct Checkpoints::Codec {
 };
 
 uint64_t CheckpointSpacingFor(int64_t cities) {
-  // About one moment per 2,500 cities a tick: packing costs some 40 ns a
-  // city against a tick's 200 (bench/rewind).
-  return static_cast<uint64_t>(std::clamp<int64_t>(cities / 2500, 1, 16));
+  // A moment of the largest map with the window's picture costs about two
+  // ticks drawn (bench/rewind): one in 32 ticks keeps that near 5 per cent
+  // and a rebuild within 31 ticks. Smaller maps in proportion, as both the
+  // moment and the tick cost about as much a city.
+  return static_cast<uint64_t>(std::clamp<int64_t>(cities / 1250, 1, 32));
 }
 
 Checkpoints::Checkpoints(std::size_t budget, uint64_t spacing)
@@ -101,9 +123,12 @@ bool Checkpoints::Offer(const World& world, uint32_t rngState, MapCanvas* canvas
   const uint64_t tick = world.TicksDone;
   if (moments_.empty() && firstSpacing_ == 0) spacing_ = CheckpointSpacingFor(int64_t{world.N} * world.M);
   if (!Due(tick)) return false;
-  const std::string memory = canvas ? canvas->SaveMemory() : std::string();
-  PackMoment(world, rngState, memory, codec_->packed);
-  std::string moment = codec_->Compress(codec_->packed);
+  codec_->memory.clear();
+  if (canvas) canvas->MemoryParts(codec_->memory);
+  uint64_t memorySize = 0;
+  for (std::string_view part : codec_->memory) memorySize += part.size();
+  PackMoment(world, rngState, memorySize, codec_->packed);
+  std::string moment = codec_->Compress(codec_->packed, codec_->memory);
   const std::size_t size = moment.capacity();
   // Thinned until it fits; a moment that fits beside the first alone waits for
   // a spacing that has room for it.

@@ -80,8 +80,7 @@ class Checkpoints {
 };
 
 // The spacing Checkpoints picks for a map of `cities`: one moment per tick on
-// small maps, up to one per 16 ticks on the largest, whose moment costs about
-// as much to pack as a few ticks take to run.
+// small maps, up to one per 32 ticks on the largest.
 uint64_t CheckpointSpacingFor(int64_t cities);
 
 // Rebuilds tick `tick` from the latest moment at or before it: restores it and

@@ -1,6 +1,8 @@
 #include "driver/PackMoment.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace virmal {
 namespace {
@@ -83,13 +85,64 @@ class Reader {
   std::string_view in_;
 };
 
+// A field over the packed cells in the fewest bytes that hold all its values:
+// most fields (colours, capitals' places, rates, campaigns' targets) fit a
+// byte, which halves what a large map's moment costs to compress.
+template <typename Get>
+void PutPlane(Writer& w, int32_t rows, int32_t cols, Get get) {
+  uint32_t most = 0;
+  for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t c = 0; c < cols; ++c) most = std::max(most, static_cast<uint32_t>(get(r, c)));
+  }
+  const uint8_t width = most <= 0xFFu ? 1 : most <= 0xFFFFu ? 2 : 4;
+  w.Put(width);
+  auto put = [&]<typename T>(T) {
+    for (int32_t r = 0; r < rows; ++r) {
+      for (int32_t c = 0; c < cols; ++c) w.Put(static_cast<T>(static_cast<uint32_t>(get(r, c))));
+    }
+  };
+  if (width == 1) {
+    put(uint8_t{});
+  } else if (width == 2) {
+    put(uint16_t{});
+  } else {
+    put(uint32_t{});
+  }
+}
+
+template <typename Set>
+bool TakePlane(Reader& in, int32_t rows, int32_t cols, Set set) {
+  uint8_t width = 0;
+  if (!in.Take(width) || (width != 1 && width != 2 && width != 4)) return false;
+  for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t c = 0; c < cols; ++c) {
+      uint32_t value = 0;
+      bool ok = false;
+      if (width == 1) {
+        uint8_t v = 0;
+        ok = in.Take(v);
+        value = v;
+      } else if (width == 2) {
+        uint16_t v = 0;
+        ok = in.Take(v);
+        value = v;
+      } else {
+        ok = in.Take(value);
+      }
+      if (!ok) return false;
+      set(r, c, static_cast<int32_t>(value));
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-void PackMoment(const World& world, uint32_t rngState, std::string_view canvasMemory, std::string& out) {
+void PackMoment(const World& world, uint32_t rngState, uint64_t memorySize, std::string& out) {
   const int32_t rows = PackedSide(world.N), cols = PackedSide(world.M);
   const std::size_t cells = static_cast<std::size_t>(rows) * cols;
   // At most: the globals, each record's fields packed without padding, the memory.
-  out.resize(64 + cells * (sizeof(StateName) + sizeof(Gostvo) + sizeof(Pohod)) + 8 + canvasMemory.size());
+  out.resize(64 + cells * (sizeof(StateName) + sizeof(Gostvo) + sizeof(Pohod)) + 32);
   Writer w(out.data());
   w.Put(world.N);
   w.Put(world.M);
@@ -104,17 +157,12 @@ void PackMoment(const World& world, uint32_t rngState, std::string_view canvasMe
     for (int32_t c = 0; c < cols; ++c) w.Put(world.Gos[r][c].Name);
   }
   VisitCityFields([&](auto member) {
-    for (int32_t r = 0; r < rows; ++r) {
-      for (int32_t c = 0; c < cols; ++c) w.Put(world.Gos[r][c].*member);
-    }
+    PutPlane(w, rows, cols, [&](int32_t r, int32_t c) { return world.Gos[r][c].*member; });
   });
   VisitCampaignFields([&](auto member) {
-    for (int32_t r = 0; r < rows; ++r) {
-      for (int32_t c = 0; c < cols; ++c) w.Put(world.Pohody[r][c].*member);
-    }
+    PutPlane(w, rows, cols, [&](int32_t r, int32_t c) { return world.Pohody[r][c].*member; });
   });
-  w.Put(static_cast<uint64_t>(canvasMemory.size()));
-  w.Put(canvasMemory);
+  w.Put(memorySize);
   out.resize(static_cast<std::size_t>(w.At() - out.data()));
 }
 
@@ -134,14 +182,12 @@ bool UnpackMoment(std::string_view bytes, World& world, uint32_t& rngState, std:
     for (int32_t c = 0; ok && c < cols; ++c) ok = in.Take(world.Gos[r][c].Name);
   }
   VisitCityFields([&](auto member) {
-    for (int32_t r = 0; ok && r < rows; ++r) {
-      for (int32_t c = 0; ok && c < cols; ++c) ok = in.Take(world.Gos[r][c].*member);
-    }
+    using Field = std::remove_reference_t<decltype(world.Gos[0][0].*member)>;
+    ok = ok && TakePlane(in, rows, cols, [&](int32_t r, int32_t c, int32_t v) { world.Gos[r][c].*member = static_cast<Field>(v); });
   });
   VisitCampaignFields([&](auto member) {
-    for (int32_t r = 0; ok && r < rows; ++r) {
-      for (int32_t c = 0; ok && c < cols; ++c) ok = in.Take(world.Pohody[r][c].*member);
-    }
+    using Field = std::remove_reference_t<decltype(world.Pohody[0][0].*member)>;
+    ok = ok && TakePlane(in, rows, cols, [&](int32_t r, int32_t c, int32_t v) { world.Pohody[r][c].*member = static_cast<Field>(v); });
   });
   uint64_t size = 0;
   if (!ok || !in.Take(size) || size != in.Rest().size()) return false;

@@ -11,8 +11,11 @@
 
 namespace virmal {
 
-// Appends the moment to `out` (cleared first).
-void PackMoment(const World& world, uint32_t rngState, std::string_view canvasMemory, std::string& out);
+// The moment into `out`, whose room is kept from one moment to the next, but
+// for the canvas's memory of `memorySize` bytes, which is to follow it: the
+// caller compresses it straight from the canvas, sparing a copy of a
+// picture's millions of bytes.
+void PackMoment(const World& world, uint32_t rngState, uint64_t memorySize, std::string& out);
 // The moment back: the world (cells beyond the border ring as a new world
 // has them), the generator's state and a view of the canvas's memory within
 // `bytes`. False when `bytes` is no moment PackMoment made; the world is

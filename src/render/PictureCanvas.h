@@ -52,7 +52,7 @@ class PictureCanvas : public MapCanvas {
   // The status line belongs to the window; a bare picture only keeps it.
   void ShowStatus(std::string_view text) override { status_.assign(text); }
   // The pixels and the status line, the frame drawn whole first.
-  std::string SaveMemory() override;
+  void MemoryParts(std::vector<std::string_view>& parts) override;
   void RestoreMemory(std::string_view memory) override;
 
   int32_t Width() const { return width_; }

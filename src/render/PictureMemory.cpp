@@ -7,13 +7,10 @@
 
 namespace virmal {
 
-std::string PictureCanvas::SaveMemory() {
+void PictureCanvas::MemoryParts(std::vector<std::string_view>& parts) {
   FinishRender();
-  const std::size_t pixelBytes = pixels_.size() * sizeof(uint32_t);
-  std::string memory(pixelBytes + status_.size(), '\0');
-  std::memcpy(memory.data(), pixels_.data(), pixelBytes);
-  std::memcpy(memory.data() + pixelBytes, status_.data(), status_.size());
-  return memory;
+  parts.emplace_back(reinterpret_cast<const char*>(pixels_.data()), pixels_.size() * sizeof(uint32_t));
+  parts.emplace_back(status_);
 }
 
 void PictureCanvas::RestoreMemory(std::string_view memory) {

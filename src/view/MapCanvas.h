@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "world/StateName.h"
 
@@ -27,12 +28,13 @@ class MapCanvas {
   // The run is over: the pause button goes.
   virtual void HidePause() {}
 
-  // What the picture keeps from one tick to the next, for a checkpoint: a
-  // hatched cell and a name leave earlier pixels showing, so a tick rebuilt
-  // from a checkpoint draws the same picture only on the same pixels. Empty
-  // for a canvas that keeps nothing.
-  virtual std::string SaveMemory() { return {}; }
-  // Puts back what SaveMemory gave; the next tick draws as it would have then.
+  // Views of what the picture keeps from one tick to the next, for a
+  // checkpoint, valid until it is drawn on again: a hatched cell and a name
+  // leave earlier pixels showing, so a tick rebuilt from a checkpoint draws
+  // the same picture only on the same pixels. None for a canvas that keeps
+  // nothing. Views, not a copy: a picture is millions of bytes.
+  virtual void MemoryParts(std::vector<std::string_view>& parts) { (void)parts; }
+  // Puts back the bytes of those parts, one after another.
   virtual void RestoreMemory(std::string_view memory) { (void)memory; }
 };
 

@@ -33,7 +33,9 @@ class FoldingCanvas : public MapCanvas {
   void ShowStatus(std::string_view text) override {
     for (char ch : text) Fold(static_cast<uint8_t>(ch));
   }
-  std::string SaveMemory() override { return std::string(reinterpret_cast<const char*>(&fold_), sizeof fold_); }
+  void MemoryParts(std::vector<std::string_view>& parts) override {
+    parts.emplace_back(reinterpret_cast<const char*>(&fold_), sizeof fold_);
+  }
   void RestoreMemory(std::string_view memory) override {
     ASSERT_EQ(memory.size(), sizeof fold_);
     std::memcpy(&fold_, memory.data(), sizeof fold_);

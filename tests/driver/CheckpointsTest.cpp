@@ -112,12 +112,19 @@ TEST(PackMoment, EveryFieldOfTheMapAndItsRingComesBack) {
       for (int32_t* field : Numbers(*world, r, c)) *field = value++;
     }
   }
+  // Planes of one, two and four bytes a value, and a value below 0.
+  for (int32_t r = 0; r <= 4; ++r) {
+    for (int32_t c = 0; c <= 5; ++c) world->Gos[r][c].ColorR = (r * 6 + c) % 256;
+  }
+  world->Gos[2][2].Warriors = -5;
+  world->Gos[3][1].Gold = 1 << 30;
   world->BiggestName = StateName::From("big");
   world->PrevBiggestName = StateName::From("prev");
   world->RevoltFlag = 7;
   world->TicksDone = 123456789012ull;
-  std::string bytes;
-  PackMoment(*world, 42u, "memory", bytes);
+  std::string bytes = "what was there";
+  PackMoment(*world, 42u, 6, bytes);
+  bytes += "memory";
   auto back = MakeWorld(9, 9);  // whatever was there goes
   uint32_t state = 0;
   std::string_view memory;
@@ -140,6 +147,10 @@ TEST(PackMoment, EveryFieldOfTheMapAndItsRingComesBack) {
     }
   }
   EXPECT_TRUE(IsBlank(back->Gos[5][6]) && IsBlank(back->Gos[9][9]) && IsBlank(back->Pohody[5][1]));
+  std::string without;
+  PackMoment(*world, 42u, 0, without);
+  ASSERT_TRUE(UnpackMoment(without, *back, state, memory));
+  EXPECT_EQ(memory, "");
   // Cut short anywhere: refused.
   for (std::size_t cut : {std::size_t{0}, std::size_t{5}, bytes.size() / 2, bytes.size() - 1}) {
     EXPECT_FALSE(UnpackMoment(std::string_view(bytes).substr(0, cut), *back, state, memory)) << cut;
