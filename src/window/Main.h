@@ -107,6 +107,8 @@ class TFmMain : public tk::Form {
   // it; false when the run ends or fails sooner.
   bool GoToTick(uint64_t target);
   const Timeline& RunTimeline() const { return timeline_; }
+  // The tick shown when it is before the furthest reached: the run was taken back.
+  std::optional<uint64_t> TakenBack() const;
   // T: the timeline bar under the information box; where it was last drawn.
   void TimelineKey();
   bool TimelineShown() const { return timelineShown_; }

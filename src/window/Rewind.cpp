@@ -127,3 +127,12 @@ bool TFmMain::DragTimeline(std::optional<QPoint> at) {
 }
 
 }  // namespace virmal
+
+namespace virmal {
+
+std::optional<uint64_t> TFmMain::TakenBack() const {
+  if (!timeline_.Started() || world_->TicksDone >= timeline_.Furthest()) return std::nullopt;
+  return world_->TicksDone;
+}
+
+}  // namespace virmal

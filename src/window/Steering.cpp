@@ -158,6 +158,7 @@ void TFmMain::ChartKey() {
     return;
   }
   chart_->Follow(history_);
+  chart_->ShowTick(TakenBack());
   chart_->show();
   chart_->raise();
 }
@@ -223,7 +224,10 @@ void TFmMain::ShowFrame(bool now) {
     clearTick_ = world_->TicksDone;
   }
   ImScene->Invalidate();
-  if (chart_ && chart_->isVisible()) chart_->Follow(history_);
+  if (chart_ && chart_->isVisible()) {
+    chart_->Follow(history_);
+    chart_->ShowTick(TakenBack());
+  }
   if (logWindow_ && logWindow_->isVisible()) {
     logWindow_->Take(tap_->Take());
   } else if (tap_->On()) {

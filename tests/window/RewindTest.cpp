@@ -10,6 +10,7 @@
 
 #include "render/PictureCanvas.h"
 #include "shell/Headless.h"
+#include "window/ChartWindow.h"
 #include "window/Main.h"
 #include "window/OverlayBox.h"
 #include "window/TimelineBar.h"
@@ -172,6 +173,21 @@ TEST_F(RewindTest, AClickOnTheBarGoesToItsTickAndTheBarKeepsToTheBoxsCorner) {
   QTest::mouseClick(form->ImScene, Qt::LeftButton, {}, QPoint(bar.left() + 1, bar.top() + 10));
   EXPECT_EQ(form->Sim().TicksDone, 0u);
   EXPECT_TRUE(LogNow() == Headless(*form, 120).log);
+}
+
+TEST_F(RewindTest, TheChartsCursorStandsAtTheTickShownWhileTheRunIsTakenBack) {
+  auto form = Start("20", "30");
+  Press(*form, Qt::Key_PageDown);
+  Press(*form, Qt::Key_G);
+  ASSERT_TRUE(form->Chart() && form->Chart()->isVisible());
+  EXPECT_EQ(form->Chart()->CursorTick(), std::nullopt) << "at the furthest tick, no cursor";
+  Press(*form, Qt::Key_Left, 3);
+  EXPECT_EQ(form->Chart()->CursorTick(), std::optional<uint64_t>(97));
+  Press(*form, Qt::Key_Home);
+  EXPECT_EQ(form->Chart()->CursorTick(), std::optional<uint64_t>(0));
+  Press(*form, Qt::Key_PageDown);
+  EXPECT_EQ(form->Chart()->CursorTick(), std::nullopt);
+  EXPECT_EQ(form->Chart()->PointsShown(), 100) << "no point twice";
 }
 
 }  // namespace
