@@ -198,7 +198,7 @@ void TFmMain::Button1Click() {
   world_->CellW = ImScene->width() / m;
   world_->CellH = ImScene->height() / n;
   if (!loaded_) GenerateWorld(*world_, rng_);
-  timeline_.Start(*world_, rng_.State(), picture_.get());
+  timeline_.Start(*world_, rng_.State(), picture_.get(), log_.LinesWritten());
   // A large map's lines are made and written by the log's own thread while the next tick runs, as headless.
   if (int64_t{n} * m >= kSharedFromCities && log_.IsOpen()) WriteLogInBackground();
   // No key may end a run by surprise: the focus leaves the fields for the pause button.
@@ -275,7 +275,7 @@ bool TFmMain::RunOneTick() {
   rate_.Count();
   if (!replay) {
     history_.Add(*world_, result.LeaderSize);
-    timeline_.Reached(*world_, rng_.State(), picture_.get(), result.GameOver);
+    timeline_.Reached(*world_, rng_.State(), picture_.get(), result.GameOver, log_.LinesWritten());
   }
   if (result.GameOver) {
     Timer1.SetEnabled(false);

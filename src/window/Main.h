@@ -109,6 +109,8 @@ class TFmMain : public tk::Form {
   const Timeline& RunTimeline() const { return timeline_; }
   // The tick shown when it is before the furthest reached: the run was taken back.
   std::optional<uint64_t> TakenBack() const;
+  // The log window's lines of the ticks up to the one shown while taken back.
+  std::optional<uint64_t> LogLinesShown() const;
   // T: the timeline bar under the information box; where it was last drawn.
   void TimelineKey();
   bool TimelineShown() const { return timelineShown_; }
@@ -221,6 +223,7 @@ class TFmMain : public tk::Form {
   bool timelineShown_ = false;
   QRect timelineBar_;
   bool draggingBar_ = false;
+  uint64_t logWindowBase_ = 0;  // the event log's lines before the log window's first
 
   // What is drawn over the picture.
   bool info_ = true;

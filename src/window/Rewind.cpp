@@ -136,3 +136,14 @@ std::optional<uint64_t> TFmMain::TakenBack() const {
 }
 
 }  // namespace virmal
+
+namespace virmal {
+
+std::optional<uint64_t> TFmMain::LogLinesShown() const {
+  const std::optional<uint64_t> tick = TakenBack();
+  if (!tick) return std::nullopt;
+  const uint64_t lines = timeline_.LinesAt(*tick);
+  return lines > logWindowBase_ ? lines - logWindowBase_ : 0;
+}
+
+}  // namespace virmal

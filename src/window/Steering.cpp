@@ -186,6 +186,8 @@ void TFmMain::LogKey() {
   SettleLog();
   logWindow_->Reset();
   logWindow_->Take(ReadFileTail(settings_.logPath, kLogTailBytes));
+  logWindowBase_ = log_.LinesWritten() - logWindow_->LinesTaken();
+  logWindow_->ShowUpTo(LogLinesShown());
   tap_->SetOn(true);
   logWindow_->show();
   logWindow_->raise();
@@ -230,6 +232,7 @@ void TFmMain::ShowFrame(bool now) {
   }
   if (logWindow_ && logWindow_->isVisible()) {
     logWindow_->Take(tap_->Take());
+    logWindow_->ShowUpTo(LogLinesShown());
   } else if (tap_->On()) {
     tap_->SetOn(false);  // closed by its own window's button
   }

@@ -5,6 +5,7 @@
 // event log holds already. A tick before the furthest is always a replay:
 // the log grows only past the furthest tick, each tick once and in order.
 #include <cstdint>
+#include <vector>
 
 #include "driver/Checkpoints.h"
 #include "log/EventLog.h"
@@ -14,10 +15,13 @@ namespace virmal {
 
 class Timeline {
  public:
-  // The run's first tick: 0, the generated world, or a loaded world's own.
-  void Start(const World& world, uint32_t rngState, MapCanvas* canvas);
+  // The run's first tick: 0, the generated world, or a loaded world's own;
+  // `lines`: the event log's lines so far (EventLog::LinesWritten).
+  void Start(const World& world, uint32_t rngState, MapCanvas* canvas, uint64_t lines);
   // After a tick run with the event log, past the furthest.
-  void Reached(const World& world, uint32_t rngState, MapCanvas* canvas, bool over);
+  void Reached(const World& world, uint32_t rngState, MapCanvas* canvas, bool over, uint64_t lines);
+  // The event log's lines once tick `tick` (first..furthest) was written.
+  uint64_t LinesAt(uint64_t tick) const { return linesAt_[static_cast<std::size_t>(tick - first_)]; }
   void Clear();
 
   bool Started() const { return started_; }
@@ -40,6 +44,7 @@ class Timeline {
   uint64_t first_ = 0;
   uint64_t furthest_ = 0;
   int32_t firstStates_ = 0;
+  std::vector<uint64_t> linesAt_;
 };
 
 }  // namespace virmal

@@ -11,6 +11,8 @@
 #include "render/PictureCanvas.h"
 #include "shell/Headless.h"
 #include "window/ChartWindow.h"
+#include "log/Utf8.h"
+#include "window/LogWindow.h"
 #include "window/Main.h"
 #include "window/OverlayBox.h"
 #include "window/TimelineBar.h"
@@ -173,6 +175,29 @@ TEST_F(RewindTest, AClickOnTheBarGoesToItsTickAndTheBarKeepsToTheBoxsCorner) {
   QTest::mouseClick(form->ImScene, Qt::LeftButton, {}, QPoint(bar.left() + 1, bar.top() + 10));
   EXPECT_EQ(form->Sim().TicksDone, 0u);
   EXPECT_TRUE(LogNow() == Headless(*form, 120).log);
+}
+
+TEST_F(RewindTest, TheLogWindowShowsTheLinesUpToTheTickShown) {
+  auto form = Start("20", "30");
+  Press(*form, Qt::Key_PageDown);
+  Press(*form, Qt::Key_L);
+  ASSERT_TRUE(form->LogView() && form->LogView()->isVisible());
+  const int all = form->LogView()->Shown();
+  Press(*form, Qt::Key_PageUp);
+  Press(*form, Qt::Key_Right, 37);
+  ASSERT_EQ(form->Sim().TicksDone, 37u);
+  // The lines of 37 ticks, the last of them the headless log's last.
+  const std::string log = Headless(*form, 37).log;
+  int lines = 0;
+  for (std::size_t at = 0; (at = log.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+  ASSERT_GT(lines, 0);
+  EXPECT_EQ(form->LogView()->Shown(), lines);
+  const std::size_t lastStart = log.rfind("\r\n", log.size() - 3) + 2;
+  EXPECT_EQ(form->LogView()->ShownLine(lines - 1).toStdString(),
+            Cp1251ToUtf8(std::string_view(log).substr(lastStart, log.size() - 2 - lastStart)));
+  Press(*form, Qt::Key_PageDown);  // to 137, past the furthest
+  EXPECT_EQ(form->LogView()->Shown(), static_cast<int>(form->LogView()->Held())) << "every line again";
+  EXPECT_GT(form->LogView()->Shown(), all);
 }
 
 TEST_F(RewindTest, TheChartsCursorStandsAtTheTickShownWhileTheRunIsTakenBack) {
