@@ -28,9 +28,13 @@ constexpr uint32_t kSeed = 4242;  // 20 x 30 ends after tick 550, 6 x 6 after ti
 
 class RewindTest : public ::testing::Test {
  protected:
-  std::unique_ptr<TFmMain> Start(const char* rows, const char* cols) {
+  std::unique_ptr<TFmMain> Start(const char* rows, const char* cols, std::optional<SavedWorld> load = {}) {
     FormSettings settings;
-    settings.seed = kSeed;
+    if (load) {
+      settings.load = std::move(load);
+    } else {
+      settings.seed = kSeed;
+    }
     settings.logPath = dir.File("Srag.log");
     settings.saveDir = dir.Path().string();
     auto form = std::make_unique<TFmMain>(settings);
@@ -198,6 +202,43 @@ TEST_F(RewindTest, TheLogWindowShowsTheLinesUpToTheTickShown) {
   Press(*form, Qt::Key_PageDown);  // to 137, past the furthest
   EXPECT_EQ(form->LogView()->Shown(), static_cast<int>(form->LogView()->Held())) << "every line again";
   EXPECT_GT(form->LogView()->Shown(), all);
+}
+
+TEST_F(RewindTest, ALoadedWorldsTimelineStartsAtItsTick) {
+  auto first = Start("20", "30");
+  Press(*first, Qt::Key_PageDown, 3);
+  Press(*first, Qt::Key_D, 1, Qt::ControlModifier);
+  const std::string dump = dir.File("virmal-seed4242-tick300.dump");
+  const std::string straight = wintest::ReadAll(dump);
+  Press(*first, Qt::Key_PageDown);  // on to 400: what the loaded run must reach again
+  Press(*first, Qt::Key_D, 1, Qt::ControlModifier);
+  const std::string at400 = wintest::ReadAll(dir.File("virmal-seed4242-tick400.dump"));
+  first.reset();
+  SavedWorld saved;
+  std::string error;
+  ASSERT_TRUE(ReadSavedWorld(dump, saved, error)) << error;
+  auto form = Start("20", "30", saved);
+  EXPECT_EQ(form->RunTimeline().First(), 300u);
+  Press(*form, Qt::Key_PageDown, 2);
+  Press(*form, Qt::Key_Home);
+  EXPECT_EQ(form->Sim().TicksDone, 300u);
+  Press(*form, Qt::Key_Left);
+  EXPECT_EQ(form->Sim().TicksDone, 300u) << "nothing before the loaded tick";
+  EXPECT_TRUE(wintest::ReadAll(dump) == straight);
+  Press(*form, Qt::Key_PageDown);
+  ASSERT_EQ(form->Sim().TicksDone, 400u);
+  std::filesystem::remove(dir.File("virmal-seed4242-tick400.dump"));
+  Press(*form, Qt::Key_D, 1, Qt::ControlModifier);
+  // A loaded world's files are named after the generator's state it was loaded with.
+  bool found = false;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with("-tick400.dump")) {
+      found = true;
+      EXPECT_TRUE(wintest::ReadAll(entry.path().string()) == at400) << name;
+    }
+  }
+  EXPECT_TRUE(found);
 }
 
 TEST_F(RewindTest, TheChartsCursorStandsAtTheTickShownWhileTheRunIsTakenBack) {
