@@ -47,4 +47,16 @@ mkdir "$work/run"
    --picture-size 200x100 --png map.png >out.txt 2>err.txt) || { cat "$work/run/err.txt"; fail "the unpacked program failed"; }
 [[ $(head -c 4 "$work/run/map.png" | od -An -tx1 | tr -d ' ') == 89504e47 ]] || fail "the unpacked program wrote no PNG"
 grep -q '^ticks 4 ' "$work/run/out.txt" || fail "unexpected summary: $(cat "$work/run/out.txt")"
+# The Python module, when the build makes one: in the package, importable from the unpacked tree,
+# and finding the Qt module from its own place for a picture.
+if [[ -n ${PYTHON_MODULE_DIR:-} ]]; then
+  modules=("$root$PYTHON_MODULE_DIR"/virmal.cpython-*.so)
+  [[ -f ${modules[0]} && -f $root$PYTHON_MODULE_DIR/virmal.pyi ]] || fail "the Python module is missing from $PYTHON_MODULE_DIR"
+  (cd "$work/run" && PYTHONPATH="$root$PYTHON_MODULE_DIR" QT_QPA_PLATFORM=offscreen "$PYTHON" -c '
+import virmal
+w = virmal.World(4, 5, seed=3)
+assert w.step(4) == 4
+assert w.picture(200, 100).shape == (100, 200, 3)
+' >py.txt 2>&1) || { cat "$work/run/py.txt"; fail "the unpacked Python module failed"; }
+fi
 echo "package: $(basename "$deb") holds the program, its module, desktop entry, icon, metainfo and man page; its program runs"

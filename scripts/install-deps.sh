@@ -21,6 +21,8 @@ packages=(
   g++-aarch64-linux-gnu qemu-user
   # Sweeps: their plan files, and the one-node Slurm cluster of the test.
   libtomlplusplus-dev slurm-wlm munge
+  # The Python module and its tests, for Debian's /usr/bin/python3; matplotlib for the example.
+  pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-tqdm python3-matplotlib
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/ReplaceFile.h"
 #include "driver/RunLoop.h"
 #include "log/FileSink.h"
 #include "log/SyncLogWriter.h"
@@ -63,7 +64,7 @@ RunEnd RunOne(const PlannedRun& planned, const RunFiles& files, std::string* ser
   // thread too, as a sweep runs one run per core.
   EventLog log;
   std::unique_ptr<LogOutput> file;
-  const std::string logTemp = files.log.empty() ? "" : files.log + ".tmp";
+  const std::string logTemp = files.log.empty() ? "" : base::TempPathFor(files.log);
   if (!logTemp.empty()) {
     std::unique_ptr<FileSink> sink = FileSink::Open(logTemp, FileSink::kEmptyNow, error);
     if (!sink) {

@@ -5,11 +5,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <memory>
-#include <unistd.h>
 #include <vector>
+
+#include "base/ReplaceFile.h"
 
 namespace virmal {
 namespace {
@@ -17,10 +16,8 @@ namespace {
 constexpr std::string_view kColumns =
     "row,col,name,is_capital,cap_row,cap_col,fortress,warriors,gold,food,gold_rate,food_rate,color_r,color_g,"
     "color_b,tax_rate,size";
-constexpr const char* kFieldNames[] = {"row",      "col",      "name",      "is_capital", "cap_row", "cap_col",
-                                       "fortress", "warriors", "gold",      "food",       "gold_rate",
-                                       "food_rate", "color_r", "color_g",   "color_b",    "tax_rate", "size"};
-constexpr int kFieldCount = 17;
+constexpr const char* const* kFieldNames = kDumpFieldNames;
+constexpr int kFieldCount = kDumpFieldCount;
 
 void AppendHexName(std::string& out, const StateName& name) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -124,6 +121,30 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
 
 }  // namespace
 
+const char* const kDumpFieldNames[kDumpFieldCount] = {
+    "row",       "col",     "name",    "is_capital", "cap_row", "cap_col",  "fortress", "warriors", "gold",
+    "food",      "gold_rate", "food_rate", "color_r", "color_g", "color_b", "tax_rate", "size"};
+
+const char* const kCapitalOwnCell = "field cap_row/cap_col: a capital must point at its own cell";
+
+FieldRange DumpFieldRange(int field, int32_t rows, int32_t cols) {
+  constexpr int64_t lo32 = INT32_MIN, hi32 = INT32_MAX;
+  switch (field) {
+    case 3: return {0, 1};
+    case 4: return {1, rows};
+    case 5: return {1, cols};
+    case 6: return {0, hi32};
+    case 10:
+    case 11: return {1, 100};
+    case 12:
+    case 13:
+    case 14: return {0, 255};
+    case 15: return {0, 100};
+    case 16: return {0, int64_t{rows} * int64_t{cols}};
+    default: return {lo32, hi32};  // warriors, gold, food
+  }
+}
+
 std::string FormatDump(const World& world, uint32_t rngState) {
   std::string out;
   out.reserve(64 + 80 * static_cast<std::size_t>(world.N) * static_cast<std::size_t>(world.M));
@@ -213,7 +234,6 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
   const bool cut = cutInLine || cities % width != 0;
   w.N = cut ? kMaxMapSide : static_cast<int32_t>(rows);
   w.M = cut && !widthKnown ? kMaxMapSide : static_cast<int32_t>(width);
-  const int64_t mapSize = static_cast<int64_t>(w.N) * static_cast<int64_t>(w.M);
 
   int32_t farthestRow = 0, farthestCol = 0, largest = 0;
   for (std::size_t k = 0; k < cities; ++k) {
@@ -233,20 +253,19 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
     }
     Gostvo g;
     int32_t capital = 0;
-    const int64_t lo32 = INT32_MIN, hi32 = INT32_MAX;
-    if (!p.Name(f[2], kFieldNames[2], g.Name) || !p.Ranged(f[3], kFieldNames[3], 0, 1, capital) ||
-        !p.Ranged(f[4], kFieldNames[4], 1, w.N, g.CapRow) || !p.Ranged(f[5], kFieldNames[5], 1, w.M, g.CapCol) ||
-        !p.Ranged(f[6], kFieldNames[6], 0, hi32, g.Fortress) || !p.Ranged(f[7], kFieldNames[7], lo32, hi32, g.Warriors) ||
-        !p.Ranged(f[8], kFieldNames[8], lo32, hi32, g.Gold) || !p.Ranged(f[9], kFieldNames[9], lo32, hi32, g.Food) ||
-        !p.Ranged(f[10], kFieldNames[10], 1, 100, g.GoldRate) || !p.Ranged(f[11], kFieldNames[11], 1, 100, g.FoodRate) ||
-        !p.Ranged(f[12], kFieldNames[12], 0, 255, g.ColorR) || !p.Ranged(f[13], kFieldNames[13], 0, 255, g.ColorG) ||
-        !p.Ranged(f[14], kFieldNames[14], 0, 255, g.ColorB) || !p.Ranged(f[15], kFieldNames[15], 0, 100, g.TaxRate) ||
-        !p.Ranged(f[16], kFieldNames[16], 0, mapSize, g.Size)) {
+    // The ranges the editing front ends check against too (DumpFieldRange).
+    auto ranged = [&](int field, int32_t& value) {
+      const FieldRange range = DumpFieldRange(field, w.N, w.M);
+      return p.Ranged(f[field], kFieldNames[field], range.lo, range.hi, value);
+    };
+    if (!p.Name(f[2], kFieldNames[2], g.Name) || !ranged(3, capital) || !ranged(4, g.CapRow) ||
+        !ranged(5, g.CapCol) || !ranged(6, g.Fortress) || !ranged(7, g.Warriors) || !ranged(8, g.Gold) ||
+        !ranged(9, g.Food) || !ranged(10, g.GoldRate) || !ranged(11, g.FoodRate) || !ranged(12, g.ColorR) ||
+        !ranged(13, g.ColorG) || !ranged(14, g.ColorB) || !ranged(15, g.TaxRate) || !ranged(16, g.Size)) {
       return false;
     }
     g.IsCapital = capital == 1;
-    if (g.IsCapital && (g.CapRow != row || g.CapCol != col))
-      return p.Fail("field cap_row/cap_col: a capital must point at its own cell");
+    if (g.IsCapital && (g.CapRow != row || g.CapCol != col)) return p.Fail(kCapitalOwnCell);
     farthestRow = std::max(farthestRow, g.CapRow);
     farthestCol = std::max(farthestCol, g.CapCol);
     largest = std::max(largest, g.Size);
@@ -268,76 +287,12 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
   return true;
 }
 
-namespace {
-
-// The file a write to `path` lands on: symlinks followed, dangling ones too.
-std::string WrittenFile(const std::string& path) {
-  std::string target = path;
-  for (int k = 0; k < 40; ++k) {  // as many as the kernel follows
-    char link[4096];
-    const ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
-    if (n <= 0) break;
-    const std::string to(link, static_cast<std::size_t>(n));
-    const std::size_t slash = target.rfind('/');
-    target = to[0] == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
-  }
-  return target;
-}
-
-// A new file beside `target`, never one that exists: that may be another of
-// the run's outputs.
-int CreateBeside(const std::string& target, std::string& temp) {
-  for (int k = 0; k < 100; ++k) {
-    temp = target + ".tmp" + (k ? std::to_string(k) : "");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 bool SaveDump(const std::string& path, const World& world, uint32_t rngState, std::string& error) {
-  const std::string text = FormatDump(world, rngState);
-  // A pipe or device is written directly. A file (through a symlink, the file
-  // it points at) is written beside and renamed over only once whole: the old
-  // dump, which may be the one this run loaded, is never half overwritten.
-  const std::string target = WrittenFile(path);
-  struct stat info {};
-  const bool exists = ::stat(target.c_str(), &info) == 0;
-  const bool direct = exists && !S_ISREG(info.st_mode);
-  std::string temp = target;
-  const int fd = direct ? ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : CreateBeside(target, temp);
-  if (fd < 0) {
-    error = "dump " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  if (exists && !direct) ::fchmod(fd, info.st_mode & 07777);  // the replaced file's permissions
-  const bool written = WriteAll(fd, text) && (direct || ::fsync(fd) == 0);
-  const int writeErr = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    error = "dump " + path + ": " + std::strerror(written ? errno : writeErr);
-    if (!direct) ::unlink(temp.c_str());
-    return false;
-  }
-  if (!direct && std::rename(temp.c_str(), target.c_str()) != 0) {
-    error = "dump " + path + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  // Replaced whole: the old dump, which may be the one this run loaded, is
+  // never half overwritten; a pipe or device is written directly.
+  if (base::ReplaceFile(path, FormatDump(world, rngState), error)) return true;
+  error = "dump " + error;
+  return false;
 }
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
