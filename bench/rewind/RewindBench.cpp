@@ -40,10 +40,11 @@ struct Run {
   double seconds = 0;
   uint64_t ticks = 0;
   bool over = false;
-  Run() {
-    world->N = world->M = 200;
-    world->CellW = kWidth / 200;
-    world->CellH = kHeight / 200;
+  explicit Run(int32_t n = 200, int32_t m = 200) {
+    world->N = n;
+    world->M = m;
+    world->CellW = kWidth / m;
+    world->CellH = kHeight / n;
     GenerateWorld(*world, rng);
   }
   // `count` ticks, timed; the checkpoints offered after each, when given.
@@ -127,7 +128,29 @@ int main(int argc, char** argv) {
   std::printf("%-34s %12s %12.3f %8s\n", "one tick back, worst (s)", "", back.worst, "<= 0.2");
   std::printf("%-34s %12s %12.3f\n", "one tick back, median (s)", "", back.median);
   std::printf("reached tick %llu%s\n", static_cast<unsigned long long>(furthest), kept.over ? " (the end)" : "");
-  const bool met = cost <= 0.05 && peakMb <= 300 && jump.worst <= 0.5 && back.worst <= 0.2;
+  // A small map as the window keeps it, the spacing following the clock so
+  // that the moment (mostly the picture's) costs 3 % of the ticks' time:
+  // whole runs in turn, as the clock must see one run's ticks alone.
+  double smallPlainSeconds = 0, smallKeptSeconds = 0;
+  uint64_t smallTicks = 0, smallSpacing = 0;
+  for (int k = 0; k < 5; ++k) {
+    Run plainRun(20, 30), keptRun(20, 30);
+    plainRun.Go(UINT64_MAX, nullptr);
+    Checkpoints smallCheckpoints;
+    smallCheckpoints.LimitCost(0.03);
+    smallCheckpoints.Offer(*keptRun.world, keptRun.rng.State(), &keptRun.picture);
+    keptRun.Go(UINT64_MAX, &smallCheckpoints);
+    smallPlainSeconds += plainRun.seconds;
+    smallKeptSeconds += keptRun.seconds;
+    smallTicks = keptRun.ticks;
+    smallSpacing = smallCheckpoints.Spacing();
+  }
+  const double smallCost = 1 - smallPlainSeconds / smallKeptSeconds;
+  std::printf("20 x 30 to its end (%llu ticks, 5 runs each in turn), as the window keeps them: %.0f and %.0f ticks "
+              "a second, cost %.1f%% (<= 5%%), one moment in %llu ticks\n",
+              static_cast<unsigned long long>(smallTicks), 5 * smallTicks / smallPlainSeconds,
+              5 * smallTicks / smallKeptSeconds, 100 * smallCost, static_cast<unsigned long long>(smallSpacing));
+  const bool met = cost <= 0.05 && smallCost <= 0.05 && peakMb <= 300 && jump.worst <= 0.5 && back.worst <= 0.2;
   std::printf("%s\n", met ? "all targets met" : "a target is missed");
   return met ? 0 : 1;
 }

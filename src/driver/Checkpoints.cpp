@@ -90,14 +90,15 @@ uint64_t CheckpointSpacingFor(int64_t cities) {
 }
 
 Checkpoints::Checkpoints(std::size_t budget, uint64_t spacing)
-    : budget_(budget), firstSpacing_(spacing), spacing_(std::max<uint64_t>(spacing, 1)), codec_(std::make_unique<Codec>()) {}
+    : budget_(budget), firstSpacing_(spacing), spacing_(std::max<uint64_t>(spacing, 1)), budgetSpacing_(spacing_), codec_(std::make_unique<Codec>()) {}
 
 Checkpoints::~Checkpoints() = default;
 
 void Checkpoints::Clear() {
   moments_.clear();
   bytes_ = 0;
-  spacing_ = std::max<uint64_t>(firstSpacing_, 1);
+  spacing_ = budgetSpacing_ = std::max<uint64_t>(firstSpacing_, 1);
+  keepSeconds_ = 0;
 }
 
 bool Checkpoints::Due(uint64_t tick) const {
@@ -106,8 +107,29 @@ bool Checkpoints::Due(uint64_t tick) const {
   return tick > Last() && (tick - first) % spacing_ == 0;
 }
 
+void Checkpoints::LimitCostAfter(std::chrono::steady_clock::time_point start, uint64_t tick) {
+  using Seconds = std::chrono::duration<double>;
+  const auto now = std::chrono::steady_clock::now();
+  const double cost = Seconds(now - start).count();
+  // The first moment's cost, its buffers' page faults included, is no guide;
+  // later ones are averaged, so that one slow moment moves the spacing little.
+  if (moments_.size() == 2) keepSeconds_ = cost;
+  if (moments_.size() > 2) keepSeconds_ = 0.5 * keepSeconds_ + 0.5 * cost;
+  if (moments_.size() > 1 && tick > lastKeptTick_) {
+    // A tick's time since the moment before, and the spacing, up or down,
+    // at which a moment costs the share allowed; never below the budget's.
+    const double perTick = Seconds(start - lastKept_).count() / static_cast<double>(tick - lastKeptTick_);
+    uint64_t spacing = 1;
+    while (spacing < kMostSpacing && keepSeconds_ > costShare_ * perTick * static_cast<double>(spacing)) spacing *= 2;
+    spacing_ = std::max(spacing, budgetSpacing_);
+  }
+  lastKept_ = now;
+  lastKeptTick_ = tick;
+}
+
 void Checkpoints::Thin() {
   spacing_ *= 2;
+  budgetSpacing_ = spacing_;
   const uint64_t first = First();
   for (auto it = moments_.begin(); it != moments_.end();) {
     if ((it->first - first) % spacing_ != 0) {
@@ -123,6 +145,7 @@ bool Checkpoints::Offer(const World& world, uint32_t rngState, MapCanvas* canvas
   const uint64_t tick = world.TicksDone;
   if (moments_.empty() && firstSpacing_ == 0) spacing_ = CheckpointSpacingFor(int64_t{world.N} * world.M);
   if (!Due(tick)) return false;
+  const auto start = std::chrono::steady_clock::now();
   codec_->memory.clear();
   if (canvas) canvas->MemoryParts(codec_->memory);
   uint64_t memorySize = 0;
@@ -137,6 +160,7 @@ bool Checkpoints::Offer(const World& world, uint32_t rngState, MapCanvas* canvas
   moments_.emplace(tick, std::move(moment));
   bytes_ += size;
   peak_ = std::max(peak_, bytes_);
+  if (costShare_ > 0) LimitCostAfter(start, tick);
   return true;
 }
 

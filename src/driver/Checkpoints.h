@@ -10,6 +10,7 @@
 // the frame before, which only spares redrawing a cell already drawn; neither
 // changes a byte.
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,6 +25,8 @@ namespace virmal {
 
 class Checkpoints {
  public:
+  // A rebuild never runs more ticks than this for the cost alone.
+  static constexpr uint64_t kMostSpacing = 256;
   // A quarter of a gigabyte: a whole 200 x 200 run with its window's picture
   // stays within reach of a short rebuild (bench/rewind measures it).
   static constexpr std::size_t kDefaultBudget = std::size_t{256} << 20;
@@ -65,18 +68,32 @@ class Checkpoints {
   std::size_t Budget() const { return budget_; }
   // Forgets every moment; the spacing starts afresh.
   void Clear();
+  // From now on the spacing also follows the clock: as wide (a power of two,
+  // at most kMostSpacing, never below what the budget needs) as makes keeping
+  // a moment take at most `share` of the ticks' time between two: a small
+  // map's tick is short beside a large picture's moment, and a run at full
+  // pace must keep its pace. A tick is then at most the widest spacing used
+  // from a moment. Which ticks are kept depends on the clock; what a rebuilt
+  // tick holds never does. 0: off, as made.
+  void LimitCost(double share) { costShare_ = share; }
 
  private:
   struct Codec;
   void Thin();
+  void LimitCostAfter(std::chrono::steady_clock::time_point start, uint64_t tick);
 
   std::size_t budget_;
   uint64_t firstSpacing_;
   uint64_t spacing_;
+  uint64_t budgetSpacing_;  // the least spacing the budget allows
   std::map<uint64_t, std::string> moments_;  // tick -> packed, compressed moment
   std::size_t bytes_ = 0;
   std::size_t peak_ = 0;
   std::unique_ptr<Codec> codec_;
+  double costShare_ = 0;
+  double keepSeconds_ = 0;  // a moment's cost, averaged over the last few
+  std::chrono::steady_clock::time_point lastKept_{};
+  uint64_t lastKeptTick_ = 0;
 };
 
 // The spacing Checkpoints picks for a map of `cities`: one moment per tick on
