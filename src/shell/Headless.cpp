@@ -143,13 +143,14 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   const int32_t teamThreads = TickThreadsFor(*world, options.threads ? *options.threads : Workers::DefaultCount());
   const int32_t cores = Workers::Cores();
   const int32_t spare = std::max(cores - teamThreads - 1, 0);
-  const bool compressed = options.log != kLogToStdout && CompressedLogName(options.log);
+  const bool compressed = options.log != kLogToStdout && !WritesNoLog(options) && CompressedLogName(options.log);
   const int32_t zstdWorkers = compressed ? std::min(options.record.file ? spare / 2 : spare, 4) : 0;
 
   EventLog log;
   std::string error;
-  std::unique_ptr<LogOutput> logOutput = OpenHeadlessLog(options, world->TicksDone + 1, zstdWorkers, error);
-  if (!logOutput) {
+  std::unique_ptr<LogOutput> logOutput =
+      WritesNoLog(options) ? nullptr : OpenHeadlessLog(options, world->TicksDone + 1, zstdWorkers, error);
+  if (!logOutput && !WritesNoLog(options)) {
     err << "virmal: cannot prepare the " << error << "\n";
     return 1;
   }
@@ -166,6 +167,7 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   if (!options.load) GenerateWorld(*world, rng);
 
   MapCanvas* canvas = picture ? &picture->Canvas() : nullptr;
+  if (picture) picture->Watch(*world);
   // No team where it would not make the run faster.
   const std::unique_ptr<TickTeam> team = teamThreads > 1 ? std::make_unique<TickTeam>(teamThreads) : nullptr;
   // Only for a person watching: never into a file or a pipe, where it would be noise.

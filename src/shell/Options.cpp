@@ -49,7 +49,7 @@ bool EndsWith(const std::string& text, const char* tail) {
   return true;
 }
 
-constexpr const char* kLogFormGroup = "The headless log's form (the window's log stays as designed)";
+constexpr const char* kLogFormGroup = "The log's form, headless or in the window (default: as designed)";
 constexpr const char* kBothGroup = "The window and headless runs";
 constexpr const char* kHeadlessGroup = "Headless runs";
 constexpr const char* kFilesGroup = "Files a headless run writes (each checked before the first tick)";
@@ -129,12 +129,13 @@ std::vector<OptionEntry> OptionTable() {
       {"--log", "--log", "FILE", kFilesGroup,
        "the event log, emptied at the start; default Srag.log. A name ending in .zst\n"
        "is compressed with zstd as the run goes; - writes to stdout (the summary line\n"
-       "then goes to stderr)",
+       "then goes to stderr); none writes no log at all. The window takes it too",
        nullptr,
        [](const std::string& t, Options& o) {
          o.log = t;
          return true;
-       }},
+       },
+       nullptr, true},
       {"--dump", "--dump", "FILE", kFilesGroup,
        "the world after the last tick; may be the --load file, which is then replaced\n"
        "only once the new dump is whole",
@@ -169,6 +170,17 @@ std::vector<OptionEntry> OptionTable() {
          o.pictureHeight = h;
          return true;
        }},
+      {"--view", "--view", "VIEW", kFilesGroup,
+       "designed (default) or clear: what --png and --record draw (and the window\n"
+       "shows first); clear is the window's clear view: square cells, the map centred,\n"
+       "names that never overlap",
+       "must be designed or clear",
+       [](const std::string& t, Options& o) {
+         if (t != "designed" && t != "clear") return false;
+         o.clearView = t == "clear";
+         return true;
+       },
+       nullptr, true},
       {"--record", "--record", "FILE", kFilesGroup,
        "a video of the run: a frame after every tick (or every K-th) and after the\n"
        "last, drawn as --png draws; FILE.mp4 is H.264, FILE.webm is VP9",
@@ -203,16 +215,18 @@ std::vector<OptionEntry> OptionTable() {
          if (t != "cp1251" && t != "utf-8") return false;
          o.logUtf8 = t == "utf-8";
          return true;
-       }},
+       },
+       nullptr, true},
       {"--log-eol", "--log-eol", "EOL", kLogFormGroup, "crlf (as designed, default) or lf: the lines' ending",
        "must be crlf or lf",
        [](const std::string& t, Options& o) {
          if (t != "crlf" && t != "lf") return false;
          o.logLf = t == "lf";
          return true;
-       }},
+       },
+       nullptr, true},
       {"--log-ticks", "--log-ticks", nullptr, kLogFormGroup, "each line after its tick's number: t=123", nullptr,
-       nullptr, &Options::logTicks},
+       nullptr, &Options::logTicks, true},
       {"-h,--help", "--help", nullptr, kOtherGroup, "this help", nullptr, nullptr, &Options::help, true},
       {"--version", "--version", nullptr, kOtherGroup, "the version and the commit it was built from", nullptr, nullptr,
        &Options::version, true},
@@ -240,8 +254,9 @@ void Describe(CLI::App& app, const std::vector<OptionEntry>& entries, std::vecto
 
 const char* const kUsage =
     "usage: virmal [--seed S | --load FILE]\n"
+    "              [--view clear] [--log FILE|none] [--log-encoding utf-8] [--log-eol lf] [--log-ticks]\n"
     "       virmal --headless --rows N --cols M [--seed S] [--ticks T] [--log FILE] [--dump FILE]\n"
-    "              [--load FILE] [--png FILE] [--picture-size WxH] [--threads K] [--quiet]\n"
+    "              [--load FILE] [--png FILE] [--picture-size WxH] [--view clear] [--threads K] [--quiet]\n"
     "              [--dump-at T1,T2,...] [--png-at T1,T2,...]\n"
     "              [--record FILE.mp4|FILE.webm [--record-every K] [--record-size WxH] [--record-fps F]]\n"
     "              [--log-encoding utf-8] [--log-eol lf] [--log-ticks]\n";
@@ -351,7 +366,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   if (!o.headless) {
     for (const OptionEntry& entry : entries) {
       if (!entry.windowToo && given.count(entry.flag) && entry.field != &Options::headless) {
-        error = std::string(entry.flag) + " needs --headless; the window takes only --seed and --load";
+        std::string takes;
+        for (const OptionEntry& other : entries) {
+          if (!other.windowToo || other.field == &Options::help || other.field == &Options::version) continue;
+          takes += (takes.empty() ? "" : ", ") + std::string(other.flag);
+        }
+        error = std::string(entry.flag) + " needs --headless; the window takes only " + takes;
         return false;
       }
     }
@@ -361,7 +381,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     return false;
   }
 #if !VIRMAL_WITH_ZSTD
-  if (o.headless && o.log != kLogToStdout && CompressedLogName(o.log)) {
+  if (o.log != kLogToStdout && CompressedLogName(o.log)) {
     error = "--log " + o.log + ": a compressed log needs zstd, which this build leaves out (VIRMAL_ZSTD=OFF)";
     return false;
   }

@@ -3,6 +3,7 @@
 // following the run, and a field that shows only the lines holding its text.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +24,9 @@ class LogWindow : public QWidget {
   ~LogWindow() override;
 
   // Lines the log has written since the last call.
-  void Take(std::string_view cp1251);
+  void Take(std::string cp1251);
+  // Whether it shows the latest line as the run goes: until the user scrolls up.
+  bool Following() const { return following_; }
   // Forgets every line, for a new run.
   void Reset();
   // Shows only the lines before line `end` (as counted from the first line
@@ -31,6 +34,8 @@ class LogWindow : public QWidget {
   void ShowUpTo(std::optional<uint64_t> end);
   // Lines taken so far, counted from the first.
   uint64_t LinesTaken() const { return lines_.End(); }
+  // With --log none there are no lines to show: the window says so.
+  void SayNoLog(bool none);
 
   QLineEdit* FilterField() const { return filter_; }
   QListView* View() const { return view_; }
@@ -48,6 +53,9 @@ class LogWindow : public QWidget {
   void Refresh(bool follow);
 
   LogLines lines_;
+  bool following_ = true;
+  bool adjusting_ = false;
+  bool noLog_ = false;  // the list moved by the window itself, not by the user
   // The numbers of the lines that hold the filter's text, when there is one.
   std::vector<uint64_t> matching_;
   QString filterText_;

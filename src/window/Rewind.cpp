@@ -4,9 +4,8 @@
 // event log is never written for it again.
 #include <algorithm>
 
-#include <QGuiApplication>
-
 #include "driver/RunLoop.h"
+#include "window/InfoStrip.h"
 #include "window/Main.h"
 #include "window/TimelineBar.h"
 
@@ -91,39 +90,31 @@ bool TFmMain::GoToTick(uint64_t target) {
 namespace virmal {
 
 void TFmMain::TimelineKey() {
+  if (!timelineStrip_) {
+    timelineStrip_ = new TimelineStrip(this);
+    timelineStrip_->Span = [this] {
+      return TimelineSpan{timeline_.First(), timeline_.FirstStates(), timeline_.Furthest(), world_->TicksDone};
+    };
+    timelineStrip_->History = [this]() -> const RunHistory& { return history_; };
+    timelineStrip_->OnPick = [this](uint64_t tick) {
+      if (timeline_.Started() && tick != world_->TicksDone) GoToTick(tick);
+    };
+  }
   timelineShown_ = !timelineShown_;
-  draggingBar_ = false;
-  ImScene->Invalidate();
+  PlaceStrip();
 }
 
-void TFmMain::PaintTimeline(QPainter& painter, const QRect& area, const QRect& box) {
-  if (!timelineShown_ || !timeline_.Started()) {
-    timelineBar_ = QRect();
-    return;
-  }
-  timelineBar_ = TimelineBarRect(area, box);
-  const TimelineSpan span{timeline_.First(), timeline_.FirstStates(), timeline_.Furthest(), world_->TicksDone};
-  PaintTimelineBar(painter, timelineBar_, span, history_);
-}
-
-bool TFmMain::ClickTimeline(QPoint at) {
-  if (!timelineShown_ || !timelineBar_.contains(at)) return false;
-  draggingBar_ = true;
-  const TimelineSpan span{timeline_.First(), timeline_.FirstStates(), timeline_.Furthest(), world_->TicksDone};
-  GoToTick(TickAtBar(timelineBar_, span, at.x()));
-  return true;
-}
-
-bool TFmMain::DragTimeline(std::optional<QPoint> at) {
-  if (!draggingBar_) return false;
-  if (!at || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
-    draggingBar_ = false;
-    return false;
-  }
-  const TimelineSpan span{timeline_.First(), timeline_.FirstStates(), timeline_.Furthest(), world_->TicksDone};
-  const uint64_t tick = TickAtBar(timelineBar_, span, at->x());
-  if (tick != world_->TicksDone) GoToTick(tick);
-  return true;
+void TFmMain::PlaceTimeline() {
+  if (!timelineStrip_) return;
+  timelineStrip_->setVisible(timelineShown_ && strip_);
+  if (!timelineShown_ || !strip_) return;
+  // The strip gives up its right part; the information stays at its left.
+  const QRect strip = strip_->geometry();
+  const int width = TimelineStrip::WidthIn(strip.width());
+  const QRect bar(strip.right() - width + 1, strip.top() + 1, width, std::max(strip.height() - 2, 8));
+  strip_->Place(strip.left(), bar.left() - 8, strip.top(), strip.height());
+  if (timelineStrip_->geometry() != bar) timelineStrip_->setGeometry(bar);
+  timelineStrip_->update();
 }
 
 }  // namespace virmal

@@ -4,25 +4,22 @@
 #include <vector>
 
 #include <QFontMetrics>
+#include <QMouseEvent>
 
-#include "window/OverlayBox.h"
+#include "render/GlyphCache.h"
+#include "window/Toolkit.h"
 
 namespace virmal {
 namespace {
 
-constexpr int kPad = 6;
-constexpr int kLeastWidth = 360;
-constexpr int kMostWidth = 640;
-constexpr int kTrackHeight = 36;
-const QColor kGround(20, 20, 24, 205);
+constexpr int kPad = 2;
+const QColor kGround(20, 20, 24);
 const QColor kText(245, 245, 240);
-const QColor kStates(120, 170, 230);
+const QColor kStates(90, 140, 210);
 const QColor kShown(255, 210, 60);
 
 // The part of the bar that stands for the ticks.
-QRect Track(const QRect& bar) {
-  return QRect(bar.left() + kPad, bar.top() + kPad, bar.width() - 2 * kPad, kTrackHeight);
-}
+QRect Track(const QRect& bar) { return bar.adjusted(kPad + 1, kPad, -kPad - 1, -kPad); }
 
 int XOfTick(const QRect& track, const TimelineSpan& span, uint64_t tick) {
   const uint64_t ticks = std::max<uint64_t>(span.furthest - span.first, 1);
@@ -32,21 +29,6 @@ int XOfTick(const QRect& track, const TimelineSpan& span, uint64_t tick) {
 
 }  // namespace
 
-QRect TimelineBarRect(const QRect& area, const QRect& box) {
-  const QFontMetrics metrics(OverlayFont());
-  const int height = kTrackHeight + metrics.height() + 3 * kPad;
-  // Its own width, not the box's, which changes with its text: a tick keeps its place on the bar.
-  const int width = std::min(std::clamp(area.width() / 4, kLeastWidth, kMostWidth), area.width());
-  QRect bar(0, 0, width, height);
-  if (box.isEmpty()) {
-    bar.moveTopRight(area.topRight() + QPoint(-8, 8));
-  } else {
-    bar.moveTopRight(QPoint(box.right(), box.bottom() + 1));
-  }
-  bar.moveLeft(std::max(bar.left(), area.left()));
-  return bar;
-}
-
 uint64_t TickAtBar(const QRect& bar, const TimelineSpan& span, int x) {
   const QRect track = Track(bar);
   const double share = std::clamp(static_cast<double>(x - track.left()) / std::max(track.width() - 1, 1), 0.0, 1.0);
@@ -55,11 +37,9 @@ uint64_t TickAtBar(const QRect& bar, const TimelineSpan& span, int x) {
 
 void PaintTimelineBar(QPainter& painter, const QRect& bar, const TimelineSpan& span, const RunHistory& history) {
   painter.save();
-  // Nothing of it, the text included, ever reaches beyond its box.
   painter.setClipRect(bar);
   painter.fillRect(bar, kGround);
   const QRect track = Track(bar);
-  painter.fillRect(track, QColor(255, 255, 255, 30));
   // The most states of the ticks under each column: a moment of many states
   // or of few stays visible however long the run.
   std::vector<int32_t> column(static_cast<std::size_t>(std::max(track.width(), 1)), -1);
@@ -80,18 +60,40 @@ void PaintTimelineBar(QPainter& painter, const QRect& bar, const TimelineSpan& s
     const int h = std::max(1, column[static_cast<std::size_t>(k)] * track.height() / peak);
     painter.drawLine(track.left() + k, track.bottom(), track.left() + k, track.bottom() - h + 1);
   }
-  const int x = XOfTick(track, span, span.shown);
-  painter.fillRect(QRect(x - 1, track.top() - 2, 3, track.height() + 4), kShown);
-  const QFont font = OverlayFont();
+  QFont font = WindowFont();
+  font.setPixelSize(std::clamp(track.height() - 2, 9, 13));
   painter.setFont(font);
   painter.setPen(kText);
   const QFontMetrics metrics(font);
-  painter.drawText(bar.left() + kPad, track.bottom() + kPad + metrics.ascent(),
-                   QStringLiteral(u"Такт %1 из %2 · государств до %3")
-                       .arg(span.shown)
-                       .arg(span.furthest)
-                       .arg(peak));
+  painter.drawText(track.left() + 4, track.top() + (track.height() - metrics.height()) / 2 + metrics.ascent(),
+                   QStringLiteral(u"такт %1 из %2").arg(span.shown).arg(span.furthest));
+  const int x = XOfTick(track, span, span.shown);
+  painter.fillRect(QRect(x - 1, bar.top(), 3, bar.height()), kShown);
   painter.restore();
+}
+
+TimelineStrip::TimelineStrip(QWidget* form) : QWidget(form) {}
+
+int TimelineStrip::WidthIn(int stripWidth) { return std::clamp(stripWidth / 2, 120, 480); }
+
+void TimelineStrip::paintEvent(QPaintEvent*) {
+  if (!Span || !History) return;
+  QPainter painter(this);
+  PaintTimelineBar(painter, rect(), Span(), History());
+}
+
+void TimelineStrip::Pick(int x) {
+  if (!Span || !OnPick) return;
+  const uint64_t tick = TickAtBar(rect(), Span(), x);
+  tk::RunGuarded(this, [&] { OnPick(tick); });
+}
+
+void TimelineStrip::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) Pick(static_cast<int>(event->position().x()));
+}
+
+void TimelineStrip::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons() & Qt::LeftButton) Pick(static_cast<int>(event->position().x()));
 }
 
 }  // namespace virmal

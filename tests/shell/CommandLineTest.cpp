@@ -101,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"BareFlagTwice", Args{"--headless", "--headless", "--rows", "3", "--cols", "3"}, "--headless is given twice"},
         BadArgs{"BadWordAfterHelp", Args{"--help", "--bogus"}, "unknown argument '--bogus'"},
         BadArgs{"SeedWithLoadInTheWindow", Args{"--load", "start.dump", "--seed", "1"}, "--seed cannot be used"},
-        BadArgs{"LogInTheWindow", Args{"--log", "x.log"}, "--log needs --headless"},
+        BadArgs{"DumpInTheWindow", Args{"--log", "x.log", "--dump", "x.dump"},
+                "--dump needs --headless; the window takes only --seed, --load, --log, --view, --log-encoding, "
+                "--log-eol, --log-ticks"},
         BadArgs{"ValueMissingAtTheEnd", Args{"--headless", "--rows", "3", "--cols"}, "--cols needs a value"},
         BadArgs{"ValueEmpty", Args{"--headless", "--rows", "", "--cols", "3"}, "--rows needs a value"},
         BadArgs{"FlagTakenAsValue", Args{"--headless", "--rows", "--cols", "3"}, "--rows must be an integer"},
@@ -207,6 +209,17 @@ TEST(GoodRun, SummaryLineOnStdout) {
   // The reference run of this seed ends in tick 16 with one state, "\xd1\xe6\xb7\xce", owning all 9 cities.
   EXPECT_EQ(result.out, "ticks 16 over yes seed 6 states 1 biggest " + Cp1251ToUtf8("\xd1\xe6\xb7\xce") + " size 9\n");
   EXPECT_EQ(result.err, "");
+}
+
+TEST(GoodRun, LogNoneWritesNoLogAndTheSameRun) {
+  Sandbox box;
+  const RunResult result =
+      RunVirmal(box, {"--headless", "--rows", "3", "--cols", "3", "--seed", "6", "--log", "none", "--dump", "out.dump"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "ticks 16 over yes seed 6 states 1 biggest " + Cp1251ToUtf8("\xd1\xe6\xb7\xce") + " size 9\n");
+  EXPECT_FALSE(fs::exists(box.File("none")));
+  EXPECT_FALSE(fs::exists(box.File("Srag.log")));
+  EXPECT_EQ(Slurp(box.File("out.dump")), Simulate(3, 3, 6, 16).dump);
 }
 
 TEST(GoodRun, TicksZeroWritesTheGeneratedWorldAndAnEmptyLog) {

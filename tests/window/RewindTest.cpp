@@ -14,7 +14,7 @@
 #include "log/Utf8.h"
 #include "window/LogWindow.h"
 #include "window/Main.h"
-#include "window/OverlayBox.h"
+#include "window/InfoStrip.h"
 #include "window/TimelineBar.h"
 #include "window/WindowTestSupport.h"
 #include "world/Dump.h"
@@ -144,41 +144,37 @@ TEST_F(RewindTest, BackFromTheEndTheRunGoesOnAgainToTheSameEnd) {
   EXPECT_TRUE(LogNow() == log);
 }
 
-TEST_F(RewindTest, AClickOnTheBarGoesToItsTickAndTheBarKeepsToTheBoxsCorner) {
+TEST_F(RewindTest, AClickOnTheBarGoesToItsTickAndTheBarStandsBelowTheMap) {
   auto form = Start("20", "30");
   Press(*form, Qt::Key_PageDown);
   Press(*form, Qt::Key_Right, 20);
   Press(*form, Qt::Key_T);
   ASSERT_TRUE(form->TimelineShown());
   QApplication::processEvents();
+  TimelineStrip* bar = form->TimelineBar();
+  ASSERT_TRUE(bar && bar->isVisible());
+  EXPECT_GT(bar->geometry().top(), form->ImScene->geometry().bottom()) << "below the map, never over it";
+  EXPECT_LT(bar->geometry().right(), form->BtnPause->geometry().left());
+  EXPECT_FALSE(bar->geometry().intersects(form->Strip()->geometry())) << "beside the information";
+  // The map shows as drawn.
   const QImage shown = form->ImScene->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QRect bar = form->TimelineBar();
-  ASSERT_FALSE(bar.isEmpty());
-  // Beside the information box and the bar, the map shows as drawn.
-  const QRect box = TextBoxRect(form->ImScene->rect(), form->InfoLines(), Place::TopRight);
-  EXPECT_EQ(bar.top(), box.bottom() + 1);
-  const QImage& picture = form->Picture()->Image();
-  int outside = 0;
-  for (int y = 0; y < shown.height(); ++y) {
-    for (int x = 0; x < shown.width(); ++x) {
-      if ((shown.pixel(x, y) & 0xFFFFFF) != (picture.pixel(x, y) & 0xFFFFFF) && !box.contains(x, y) && !bar.contains(x, y))
-        ++outside;
-    }
-  }
-  EXPECT_EQ(outside, 0);
+  EXPECT_TRUE(shown == form->Picture()->Image().convertToFormat(QImage::Format_RGB32));
   // The point of the bar that stands for tick 37.
+  const QRect area = bar->rect();
   const TimelineSpan span{0, 0, 120, 120};
-  int x = bar.left();
-  while (x < bar.right() && TickAtBar(bar, span, x) < 37) ++x;
-  ASSERT_EQ(TickAtBar(bar, span, x), 37u);
-  QTest::mouseClick(form->ImScene, Qt::LeftButton, {}, QPoint(x, bar.top() + 10));
+  int x = area.left();
+  while (x < area.right() && TickAtBar(area, span, x) < 37) ++x;
+  ASSERT_EQ(TickAtBar(area, span, x), 37u);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(x, area.height() / 2));
   ExpectShownIsStraight(*form, 37);
   EXPECT_EQ(form->State(), TFmMain::Phase::Paused);
-  QTest::mouseClick(form->ImScene, Qt::LeftButton, {}, QPoint(bar.right() - 2, bar.top() + 10));
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(area.right(), area.height() / 2));
   EXPECT_EQ(form->Sim().TicksDone, 120u) << "the bar's end is the furthest tick";
-  QTest::mouseClick(form->ImScene, Qt::LeftButton, {}, QPoint(bar.left() + 1, bar.top() + 10));
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(0, area.height() / 2));
   EXPECT_EQ(form->Sim().TicksDone, 0u);
   EXPECT_TRUE(LogNow() == Headless(*form, 120).log);
+  Press(*form, Qt::Key_T);
+  EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(RewindTest, TheLogWindowShowsTheLinesUpToTheTickShown) {

@@ -60,7 +60,7 @@ class XvfbRewindTest : public ::testing::Test {
             for (int y = 0; y < screen.height(); ++y) {
               if (QColor(screen.pixel(x, y)) == QColor(255, 210, 60)) {
                 if (run++ == 0) top = y;
-                if (run >= 30 && x != notAt) found = QPoint(x, top + run / 2);
+                if (run >= 12 && x != notAt) found = QPoint(x, top + run / 2);
               } else {
                 run = 0;
               }
