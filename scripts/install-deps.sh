@@ -7,7 +7,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev
-  qt6-charts-dev
+  # Qt Charts finds Qt OpenGL at configure time; qt6-base-dev only recommends it.
+  qt6-charts-dev libqt6opengl6-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick
   fonts-dejavu-core fonts-liberation

@@ -127,12 +127,16 @@ std::vector<OptionEntry> OptionTable() {
       {"--quiet", "--quiet", nullptr, kHeadlessGroup, "no seed line and no progress line on stderr", nullptr, nullptr,
        &Options::quiet},
       {"--log", "--log", "FILE", kFilesGroup,
-       "the event log, emptied at the start; default Srag.log. A name ending in .zst\n"
-       "is compressed with zstd as the run goes; - writes to stdout (the summary line\n"
-       "then goes to stderr); none writes no log at all. The window takes it too",
+       "the event log, emptied at the start; default Srag.log, whose earlier run's\n"
+       "lines are then lost with a line on stderr saying so (headless, not with\n"
+       "--quiet). A name ending in .zst is compressed with zstd as the run goes; -\n"
+       "writes to stdout (the summary line then goes to stderr; a reader that stops\n"
+       "early, as head does, ends the run quietly after its tick, dump and pictures\n"
+       "written); none writes no log at all. The window takes it too",
        nullptr,
        [](const std::string& t, Options& o) {
          o.log = t;
+         o.logNamed = true;
          return true;
        },
        nullptr, true},
@@ -194,8 +198,9 @@ std::vector<OptionEntry> OptionTable() {
        "must be a whole number of 1 or more",
        [](const std::string& t, Options& o) { return base::ParseWhole<uint64_t>(t, 1, UINT64_MAX, o.record.every); }},
       {"--record-size", "--record-size", "WxH", kFilesGroup,
-       "the video's size, even sides from 2 to 16384; default the picture's size\n"
-       "rounded down to even sides",
+       "the video's size, even sides from 2 to 16384 and 8 x (W + 128) x (H + 128)\n"
+       "below 2^31, as FFmpeg's encoders take them (16384x16128 is the largest of\n"
+       "width 16384); default the picture's size rounded down to even sides",
        "must be WxH with even sides from 2 to 16384",
        [](const std::string& t, Options& o) {
          int32_t w = 0, h = 0;
@@ -255,6 +260,7 @@ void Describe(CLI::App& app, const std::vector<OptionEntry>& entries, std::vecto
 const char* const kUsage =
     "usage: virmal [--seed S | --load FILE]\n"
     "              [--view clear] [--log FILE|none] [--log-encoding utf-8] [--log-eol lf] [--log-ticks]\n"
+    "       virmal FILE   (the window with a saved world, as --load FILE: how a file manager opens one)\n"
     "       virmal --headless --rows N --cols M [--seed S] [--ticks T] [--log FILE] [--dump FILE]\n"
     "              [--load FILE] [--png FILE] [--picture-size WxH] [--view clear] [--threads K] [--quiet]\n"
     "              [--dump-at T1,T2,...] [--png-at T1,T2,...]\n"
@@ -298,8 +304,14 @@ std::string Footer() {
       "The window needs a display. Without one, run headless, for example:\n"
       "  virmal --headless --rows 20 --cols 30 --png map.png\n"
       "\n"
-      "Exit status: 0 done; 1 an output could not be written; 2 a bad argument, dump or file name\n"
-      "(nothing is touched), or no display for the window; 128 + the signal after SIGINT or SIGTERM.";
+      "Without --log, a headless run or the window writes Srag.log in the working directory,\n"
+      "emptying the log an earlier run left there.\n"
+      "A value may itself begin with -- only as --opt=value: --dump --quiet is refused.\n"
+      "\n"
+      "Exit status: 0 done; 1 an output (the summary line included) could not be written; 2 a bad\n"
+      "argument, dump or file name (nothing is touched), or no display for the window; 128 + the\n"
+      "signal after SIGINT, SIGTERM or SIGHUP (the outputs closed whole); 141 when the reader of\n"
+      "--log - stopped early.";
   return text;
 }
 
@@ -310,6 +322,21 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   CLI::App app;
   std::vector<CLI::Option*> handles;
   Describe(app, entries, handles);
+  // `--dump --quiet` is far more likely a value forgotten than a file named
+  // --quiet; such a value must be given as --dump=--quiet.
+  for (std::size_t k = 0; k + 1 < args.size(); ++k) {
+    const auto entry = std::find_if(entries.begin(), entries.end(), [&](const OptionEntry& e) {
+      return e.value && args[k] == e.flag;
+    });
+    if (entry == entries.end()) continue;
+    const std::string& next = args[k + 1];
+    if (next.rfind("--", 0) == 0 || next == "-h") {
+      error = std::string(entry->flag) + " needs a value, not the option '" + next + "' (a value of that text is given as " +
+              entry->flag + "=" + next + ")";
+      return false;
+    }
+    ++k;
+  }
   std::vector<std::string> words(args.rbegin(), args.rend());  // the library takes them last first
   try {
     app.parse(words);
@@ -353,7 +380,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       return false;
     }
   }
-  const std::vector<std::string> extras = app.remaining();
+  std::vector<std::string> extras = app.remaining();
+  // The window takes its dump as a bare word too: a file manager opens one so (the desktop entry's %f).
+  if (!o.headless && !o.load && extras.size() == 1 && !extras.front().empty() && extras.front()[0] != '-') {
+    o.load = extras.front();
+    extras.clear();
+  }
   if (!extras.empty()) {
     error = "unknown argument '" + extras.front() + "'";
     return false;
@@ -395,6 +427,21 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   for (const auto& [flag, needs, file] : {std::tuple{"--dump-at", "--dump", !!o.dump}, std::tuple{"--png-at", "--png", !!o.png}}) {
     if (given.count(flag) && !file) {
       error = std::string(flag) + " needs " + needs + " FILE, whose name the files take";
+      return false;
+    }
+  }
+  if (o.record.file) {
+    // Told now, before the old log is emptied, not by the encoder once the run has begun.
+    const bool own = o.record.width != 0;
+    const int32_t w = own ? o.record.width : std::max(o.pictureWidth, 2) & ~1;
+    const int32_t h = own ? o.record.height : std::max(o.pictureHeight, 2) & ~1;
+    if (!VideoFrameFits(w, h)) {
+      error = std::string(own ? "--record-size " : "--picture-size ") +
+              (own ? std::to_string(w) + "x" + std::to_string(h)
+                   : std::to_string(o.pictureWidth) + "x" + std::to_string(o.pictureHeight)) +
+              " is larger than a video's frame may be: 8 x (W + 128) x (H + 128) must stay below 2^31, as 16384x16128 "
+              "does" +
+              (own ? "" : "; give a smaller --record-size");
       return false;
     }
   }

@@ -22,6 +22,7 @@ struct Options {
   std::optional<uint32_t> seed;
   std::optional<uint64_t> ticks;
   std::string log = "Srag.log";
+  bool logNamed = false;  // --log given: the default's earlier log is then the user's to lose
   std::optional<std::string> dump;
   // The saved world to start from, headless or in the window; main has
   // already read it once and found it sound.

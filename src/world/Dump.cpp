@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -102,6 +103,10 @@ struct Parser {
       if (res.ec != std::errc() || res.ptr != text.data() + k + 2)
         return Fail(std::string("field ") + field + " is not hex: " + Quoted(text));
       if (byte == 0) return Fail(std::string("field ") + field + " holds a zero byte");
+      // A line end or an escape in a name would split the summary line and steer a terminal.
+      if (byte < 0x20 || byte == 0x7f)
+        return Fail(std::string("field ") + field + " holds the control byte 0x" + std::string(text.substr(k, 2)) +
+                    ", which no state's name has");
       name.bytes[name.size++] = static_cast<char>(byte);
     }
     return true;
@@ -195,6 +200,8 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
   auto loaded = std::make_unique<World>();
   World& w = *loaded;
   p.line = 1;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF")
+    return p.Fail("the file begins with a UTF-8 byte order mark, which a dump never has (an editor added it?)");
   const std::vector<std::string_view> head = Split(lines[0], ' ');
   static constexpr const char* kKeys[] = {"tick", "rng", "revolt_flag", "biggest", "prev_biggest"};
   if (head.size() != 10) return p.Fail("expected 'tick T rng S revolt_flag F biggest HEX prev_biggest HEX'");
@@ -209,6 +216,12 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
       !p.Name(head[9], "prev_biggest", w.PrevBiggestName)) {
     return false;
   }
+  // The count goes on from here; a count it could not go on from without
+  // wrapping round to 0 would make the run's later dumps lie about their tick.
+  if (ticks > static_cast<uint64_t>(INT64_MAX)) {
+    return p.Fail("field tick is " + Quoted(head[1]) + ", above " + std::to_string(INT64_MAX) +
+                  ": the ticks counted on from it would wrap round to 0");
+  }
   w.TicksDone = ticks;
   w.RevoltFlag = flag;
 
@@ -220,7 +233,14 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
 
   // The width is the run of lines in row 1; the rest must follow in row-major order.
   std::size_t width = 0;
-  while (width < cityLines && Split(lines[2 + width], ',')[0] == "1") ++width;
+  // By value, as the row field is read below: "01" is row 1 too.
+  const auto inFirstRow = [&](std::size_t k) {
+    const std::string_view row = Split(lines[2 + k], ',')[0];
+    int32_t value = 0;
+    const auto res = std::from_chars(row.data(), row.data() + row.size(), value);
+    return res.ec == std::errc() && res.ptr == row.data() + row.size() && value == 1;
+  };
+  while (width < cityLines && inFirstRow(width)) ++width;
   if (width == 0) width = 1;  // the first line is wrong; the loop below says how
   const bool widthKnown = width < cityLines;
   const std::size_t rows = (cityLines + width - 1) / width;
@@ -264,6 +284,11 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
         !ranged(13, g.ColorG) || !ranged(14, g.ColorB) || !ranged(15, g.TaxRate) || !ranged(16, g.Size)) {
       return false;
     }
+    // Only the last level's next one is within reach (its cost wraps negative),
+    // and it wraps to a negative level, which no dump holds.
+    if (g.Fortress == INT32_MAX)
+      return p.Fail("field fortress is 2147483647: the next level would wrap round to a negative one, "
+                    "which the run's dump could not be loaded with");
     g.IsCapital = capital == 1;
     if (g.IsCapital && (g.CapRow != row || g.CapCol != col)) return p.Fail(kCapitalOwnCell);
     farthestRow = std::max(farthestRow, g.CapRow);

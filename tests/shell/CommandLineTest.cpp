@@ -106,7 +106,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "--log-eol, --log-ticks"},
         BadArgs{"ValueMissingAtTheEnd", Args{"--headless", "--rows", "3", "--cols"}, "--cols needs a value"},
         BadArgs{"ValueEmpty", Args{"--headless", "--rows", "", "--cols", "3"}, "--rows needs a value"},
-        BadArgs{"FlagTakenAsValue", Args{"--headless", "--rows", "--cols", "3"}, "--rows must be an integer"},
+        BadArgs{"FlagTakenAsValue", Args{"--headless", "--rows", "--cols", "3"},
+                "--rows needs a value, not the option '--cols'"},
+        // A value that is another option is a value forgotten, not a file of that name.
+        BadArgs{"DumpTakesAnOption", Args{"--headless", "--rows", "3", "--cols", "3", "--dump", "--quiet"},
+                "--dump needs a value, not the option '--quiet' (a value of that text is given as --dump=--quiet)"},
+        BadArgs{"LogTakesAnOption", Args{"--headless", "--rows", "3", "--cols", "3", "--log", "--help"},
+                "--log needs a value, not the option '--help'"},
+        BadArgs{"PngTakesTheShortHelp", Args{"--headless", "--rows", "3", "--cols", "3", "--png", "-h"},
+                "--png needs a value, not the option '-h'"},
+        BadArgs{"LoadTakesAnUnknownOption", Args{"--headless", "--load", "--bogus"}, "--load needs a value"},
+        // What FFmpeg's encoders refuse is refused before the old log is emptied.
+        BadArgs{"RecordSizeAboveTheEncoders",
+                Args{"--headless", "--rows", "3", "--cols", "3", "--record", "a.mp4", "--record-size", "16384x16384"},
+                "--record-size 16384x16384 is larger than a video's frame may be"},
+        BadArgs{"RecordSizeJustAboveTheEncoders",
+                Args{"--headless", "--rows", "3", "--cols", "3", "--record", "a.webm", "--record-size", "16384x16254"},
+                "--record-size 16384x16254 is larger"},
+        BadArgs{"PictureSizeAboveTheEncodersForAVideo",
+                Args{"--headless", "--rows", "3", "--cols", "3", "--record", "a.mp4", "--picture-size", "16384x16384"},
+                "--picture-size 16384x16384 is larger than a video's frame may be"},
         BadArgs{"RowsNotANumber", Args{"--headless", "--rows", "abc", "--cols", "3"}, "--rows must be an integer"},
         BadArgs{"RowsZero", Args{"--headless", "--rows", "0", "--cols", "3"}, "from 1 to 200"},
         BadArgs{"Rows201", Args{"--headless", "--rows", "201", "--cols", "3"}, "from 1 to 200"},
@@ -433,8 +452,10 @@ TEST_P(StopSignal, EndsAfterAWholeTickWithACompleteLog) {
                               << ref.log.size();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return info.param == SIGINT ? "Sigint" : "Sigterm"; });
+// SIGHUP: the terminal the run was started from was closed.
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& info) {
+  return info.param == SIGINT ? "Sigint" : info.param == SIGTERM ? "Sigterm" : "Sighup";
+});
 
 }  // namespace
 }  // namespace virmal

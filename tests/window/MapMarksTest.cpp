@@ -210,7 +210,9 @@ TEST(MapMarksTest, TheClearViewsLabelsNeverOverlapNorLeaveTheMapAndLargeStatesAr
     ExpectLegible(*world, labels, map);
     EXPECT_GE(labels.size(), row.fewest) << row.size.width();
     EXPECT_LE(labels.size(), row.most) << row.size.width();
-    if (!labels.empty()) EXPECT_EQ(labels.front().capital, Cell(5, 6));
+    if (!labels.empty()) {
+      EXPECT_EQ(labels.front().capital, Cell(5, 6));
+    }
   }
 }
 
@@ -234,7 +236,9 @@ TEST(MapViewTest, ZoomKeepsThePointUnderThePointerPanStaysOnTheMapAndTheClearVie
       view.ZoomAt(*map.world, widget, picture, clear, pointer, 1.25);
       // Once the map fills the window, the city under the pointer stays there; it stands where the view says.
       const auto under = view.CellAt(*map.world, widget, picture, clear, pointer);
-      if (filled) EXPECT_EQ(under, before) << "notch " << notch << (clear ? " clear" : " designed");
+      if (filled) {
+        EXPECT_EQ(under, before) << "notch " << notch << (clear ? " clear" : " designed");
+      }
       ASSERT_TRUE(under.has_value());
       EXPECT_TRUE(view.CellRect(*map.world, widget, picture, clear, *under).contains(pointer));
       before = under;
