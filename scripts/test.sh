@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test: the sanitizer build's suite and soak,
 # the threaded tests under ThreadSanitizer, a bounded fuzz run of the dump
 # loader, the core suite with the software extended type forced, the aarch64
-# program under qemu against the reference runs, then the release suite, whose
+# program under qemu against the reference runs, then the release suite (with the
+# browser page, built by Emscripten, in headless Chromium), whose
 # ctest summary ends the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
