@@ -51,6 +51,9 @@ class PictureCanvas : public MapCanvas {
   void DrawName(int32_t x, int32_t y, const StateName& name) override;
   // The status line belongs to the window; a bare picture only keeps it.
   void ShowStatus(std::string_view text) override { status_.assign(text); }
+  // The pixels and the status line, the frame drawn whole first.
+  void MemoryParts(std::vector<std::string_view>& parts) override;
+  void RestoreMemory(std::string_view memory) override;
 
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "base/ParseWhole.h"
+#include "shell/Moments.h"
 #include "shell/OpenLog.h"
 #include "shell/Subcommands.h"
 #include "shell/Version.h"
@@ -146,6 +148,17 @@ std::vector<OptionEntry> OptionTable() {
          o.png = t;
          return true;
        }},
+      {"--dump-at", "--dump-at", "T1,T2,...", kFilesGroup,
+       "also the world at each of these ticks (of the world: a loaded one's count on\n"
+       "from its own), in the same run: --dump out/w.dump --dump-at 5,40 writes\n"
+       "out/w-tick5.dump and out/w-tick40.dump; needs --dump",
+       "must be ticks of 0 or more, separated by commas",
+       [](const std::string& t, Options& o) { return ParseTickList(t, o.dumpAt); }},
+      {"--png-at", "--png-at", "T1,T2,...", kFilesGroup,
+       "also the picture at each of these ticks, as --dump-at: FILE-tickT.png beside\n"
+       "--png FILE; needs --png",
+       "must be ticks of 0 or more, separated by commas",
+       [](const std::string& t, Options& o) { return ParseTickList(t, o.pngAt); }},
       {"--picture-size", "--picture-size", "WxH", kFilesGroup,
        "the picture's size in pixels, each side 1 to 16384; default 1920x1012",
        "must be WxH with each side from 1 to 16384",
@@ -245,6 +258,7 @@ const char* const kUsage =
     "       virmal FILE   (the window with a saved world, as --load FILE: how a file manager opens one)\n"
     "       virmal --headless --rows N --cols M [--seed S] [--ticks T] [--log FILE] [--dump FILE]\n"
     "              [--load FILE] [--png FILE] [--picture-size WxH] [--view clear] [--threads K] [--quiet]\n"
+    "              [--dump-at T1,T2,...] [--png-at T1,T2,...]\n"
     "              [--record FILE.mp4|FILE.webm [--record-every K] [--record-size WxH] [--record-fps F]]\n"
     "              [--log-encoding utf-8] [--log-eol lf] [--log-ticks]\n";
 
@@ -402,6 +416,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   for (const char* flag : {"--record-every", "--record-size", "--record-fps"}) {
     if (given.count(flag) && !o.record.file) {
       error = std::string(flag) + " needs --record FILE";
+      return false;
+    }
+  }
+  for (const auto& [flag, needs, file] : {std::tuple{"--dump-at", "--dump", !!o.dump}, std::tuple{"--png-at", "--png", !!o.png}}) {
+    if (given.count(flag) && !file) {
+      error = std::string(flag) + " needs " + needs + " FILE, whose name the files take";
       return false;
     }
   }

@@ -29,6 +29,10 @@ struct Options {
   // already read it once and found it sound.
   std::optional<std::string> load;
   std::optional<std::string> png;
+  // --dump-at and --png-at: the world's ticks, ascending, each once, at which
+  // the dump and the picture are also written (shell/Moments.h).
+  std::vector<uint64_t> dumpAt;
+  std::vector<uint64_t> pngAt;
   int32_t pictureWidth = kDefaultPictureWidth;
   int32_t pictureHeight = kDefaultPictureHeight;
   // Threads that share a tick of a large map; one per core when not given.

@@ -237,6 +237,7 @@ void TFmMain::Button1Click() {
   world_->CellH = ImScene->height() / n;
   if (!loaded_) GenerateWorld(*world_, rng_);
   ApplyView();
+  timeline_.Start(*world_, rng_.State(), picture_.get(), log_.LinesWritten());
   // A large map's lines are made and written by the log's own thread while the next tick runs, as headless.
   if (int64_t{n} * m >= kSharedFromCities && log_.IsOpen()) WriteLogInBackground();
   // No key may end a run by surprise: the focus leaves the fields for the pause button.
@@ -295,18 +296,22 @@ bool TFmMain::RunSlice(std::optional<qint64> sliceNs) {
   slice.start();
   bool goesOn = true;
   bool afterTick = false;  // an exception from there finds the picture already handled
+  // A tick reached before is replayed: the log holds it already. A slice is
+  // all replays or none, so it ends where the furthest tick is passed.
+  replaying_ = timeline_.Replaying(*world_);
   auto take = [&](const TickResult& result) {
     afterTick = true;
     goesOn = AfterTick(result);
     afterTick = false;
     return goesOn;
   };
-  CallHook hook([&](const World&, const TickResult& result) {
-    return take(result) && sliceNs && Timer1.Enabled() && slice.nsecsElapsed() < *sliceNs;
+  CallHook hook([&](const World& world, const TickResult& result) {
+    return take(result) && sliceNs && Timer1.Enabled() && slice.nsecsElapsed() < *sliceNs &&
+           timeline_.Replaying(world) == replaying_;
   });
   LoopResult loop;
   try {
-    loop = RunTicks({*world_, rng_, log_, picture_.get(), team_.get()},
+    loop = RunTicks({*world_, rng_, replaying_ ? timeline_.ReplayLog() : log_, picture_.get(), team_.get()},
                     {sliceNs ? std::nullopt : std::optional<uint64_t>(1)}, &hook);
   } catch (...) {
     if (!afterTick) picture_->Render();
@@ -326,7 +331,10 @@ bool TFmMain::AfterTick(TickResult result) {
   }
   ++ticksRun_;
   rate_.Count();
-  history_.Add(*world_, result);
+  if (!replaying_) {
+    history_.Add(*world_, result);
+    timeline_.Reached(*world_, rng_.State(), picture_.get(), result.GameOver, log_.LinesWritten());
+  }
   if (result.GameOver) {
     Timer1.SetEnabled(false);
     over_ = true;

@@ -20,6 +20,7 @@
 #include "window/MapMarks.h"
 #include "window/MapView.h"
 #include "window/RunStats.h"
+#include "window/Timeline.h"
 #include "window/Toolkit.h"
 #include "world/Random.h"
 #include "world/World.h"
@@ -31,6 +32,7 @@ class KeyFilter;
 class ChartWindow;
 class LogTap;
 class LogWindow;
+class TimelineStrip;
 class InfoStrip;
 
 // The picture of ImScene; the status line goes on the form.
@@ -97,6 +99,24 @@ class TFmMain : public tk::Form {
   void NewRunKey();
   void EnterKey();
   void RecordKey();
+  // Back and forth over the ticks reached (Rewind.cpp).
+  void StepBackKey();
+  void PageBackKey();
+  void PageOnKey();
+  void HomeKey();
+  // Shows tick `target` (the first tick at least), paused: a tick reached is
+  // rebuilt or replayed without writing the log, a later one is run to with
+  // it; false when the run ends or fails sooner.
+  bool GoToTick(uint64_t target);
+  const Timeline& RunTimeline() const { return timeline_; }
+  // The tick shown when it is before the furthest reached: the run was taken back.
+  std::optional<uint64_t> TakenBack() const;
+  // The log window's lines of the ticks up to the one shown while taken back.
+  std::optional<uint64_t> LogLinesShown() const;
+  // T: the timeline bar in the strip below the map, at the right of the information.
+  void TimelineKey();
+  bool TimelineShown() const { return timelineShown_; }
+  TimelineStrip* TimelineBar() const { return timelineStrip_; }
   // Zoom and pan: around the map's middle from the keys, around the pointer from the wheel.
   void ZoomInKey();
   void ZoomOutKey();
@@ -166,6 +186,8 @@ class TFmMain : public tk::Form {
   // Ticks through the driver's loop: one, or with `sliceNs` as many as fit in
   // that time while the timer runs; false as RunOneTick.
   bool RunSlice(std::optional<qint64> sliceNs);
+  // Whether the slice under way replays ticks the log holds already.
+  bool replaying_ = false;
   // What follows each tick: the picture, the counts, the end; false as RunOneTick.
   bool AfterTick(TickResult result);
   // Waits for the log to hold every tick run; false (with the box shown) when it cannot.
@@ -179,6 +201,8 @@ class TFmMain : public tk::Form {
   void ShowFrame(bool now);
   void Say(const QString& note);
   void PaintOverlay(QPainter& painter);
+  // Gives the timeline bar, while shown, the right of the strip that PlaceStrip laid out.
+  void PlaceTimeline();
   void HoverMap(std::optional<QPoint> at, Qt::MouseButtons buttons = {});
   void ClickMap(QPoint at);
   void PressMap(QPoint at, Qt::MouseButton button);
@@ -225,6 +249,10 @@ class TFmMain : public tk::Form {
   TickRate rate_;
   uint64_t ticksRun_ = 0;
   RunHistory history_;
+  Timeline timeline_;
+  bool timelineShown_ = false;
+  TimelineStrip* timelineStrip_ = nullptr;  // made on the first T, owned by the form
+  uint64_t logWindowBase_ = 0;  // the event log's lines before the log window's first
 
   // What is drawn over the picture.
   bool info_ = true;

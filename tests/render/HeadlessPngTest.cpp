@@ -34,6 +34,22 @@ TEST(HeadlessPngTest, WritesTheFinalMapAtThePictureSize) {
   }
 }
 
+TEST(HeadlessPngTest, PngAtWritesThePicturesOfRunsStoppedAtTheirTicks) {
+  virmal::wintest::TempDir dir;
+  const std::string run = "cd '" + dir.Path().string() + "' && '" VIRMAL_BINARY
+                          "' --headless --rows 20 --cols 30 --seed 1 --quiet --picture-size 290x150 --log s.log";
+  ASSERT_EQ(RunShell(run + " --ticks 20 --png map.png --png-at 12,0,3 >out.txt 2>err.txt"), 0)
+      << virmal::testing::Slurp(dir.File("err.txt"));
+  for (int tick : {0, 3, 12, 20}) {
+    const std::string stopped = "stopped" + std::to_string(tick) + ".png";
+    ASSERT_EQ(RunShell(run + " --ticks " + std::to_string(tick) + " --png " + stopped + " >/dev/null 2>&1"), 0);
+    const std::string written = tick == 20 ? "map.png" : "map-tick" + std::to_string(tick) + ".png";
+    const QImage want(QString::fromStdString(dir.File(stopped.c_str())));
+    ASSERT_FALSE(want.isNull());
+    EXPECT_TRUE(QImage(QString::fromStdString(dir.File(written.c_str()))) == want) << written;
+  }
+}
+
 TEST(HeadlessPngTest, WithoutAPictureTheToolkitIsNeverStarted) {
   virmal::wintest::TempDir dir;
   // An unusable platform would stop any Qt application at once.
