@@ -28,6 +28,17 @@ EMSCRIPTEN_KEEPALIVE const char* virmal_error(WebRun* run) { return run->Error()
 EMSCRIPTEN_KEEPALIVE double virmal_advance(WebRun* run, double ticks, double budgetMs) {
   return static_cast<double>(run->Advance(static_cast<uint64_t>(ticks), budgetMs));
 }
+// The tick shown becomes `tick` (see WebRun::GoTo); 1 when it was reached.
+EMSCRIPTEN_KEEPALIVE int virmal_go_to(WebRun* run, double tick) {
+  return run->GoTo(static_cast<uint64_t>(tick)) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE double virmal_first(WebRun* run) { return static_cast<double>(run->First()); }
+EMSCRIPTEN_KEEPALIVE double virmal_furthest(WebRun* run) { return static_cast<double>(run->Furthest()); }
+// The states after each tick from the first to the furthest, read in place.
+EMSCRIPTEN_KEEPALIVE const int32_t* virmal_states_along(WebRun* run, uint32_t* count) {
+  *count = static_cast<uint32_t>(run->StatesAlong().size());
+  return run->StatesAlong().data();
+}
 EMSCRIPTEN_KEEPALIVE double virmal_tick(WebRun* run) { return static_cast<double>(run->Tick()); }
 EMSCRIPTEN_KEEPALIVE int virmal_rows(WebRun* run) { return run->Rows(); }
 EMSCRIPTEN_KEEPALIVE int virmal_cols(WebRun* run) { return run->Cols(); }

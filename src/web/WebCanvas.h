@@ -34,6 +34,8 @@ class WebCanvas final : public MapCanvas {
   void ShowStatus(std::string_view text) override { drawing_.status.assign(text); }
   // The run is over: the page's pause button goes (WebRun learns it from the tick's result).
   void HidePause() { pauseHidden_ = true; }
+  // Back from the end to an earlier tick: the run can go on from there.
+  void ShowPause() { pauseHidden_ = false; }
 
   // The tick's drawing is whole: it becomes the frame to show.
   void EndFrame();

@@ -1,5 +1,6 @@
 #include "web/WebRun.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "log/SyncLogWriter.h"
@@ -7,25 +8,40 @@
 #include "web/MemorySink.h"
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
+#include "world/Tally.h"
 
 namespace virmal {
 namespace {
 
-// Ends a slice once its time is up and hands each tick's drawing to the canvas.
+// Ends a slice once its time is up, hands each tick's drawing to the canvas
+// and tells the timeline of each tick past the furthest.
 class SliceHook final : public RunHook {
  public:
-  SliceHook(WebCanvas& canvas, double budgetMs)
+  SliceHook(WebCanvas& canvas, Timeline& timeline, std::vector<int32_t>& states, const Rng& rng,
+            const EventLog& log, double budgetMs)
       : canvas_(canvas),
+        timeline_(timeline),
+        states_(states),
+        rng_(rng),
+        log_(log),
         deadline_(Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                      std::chrono::duration<double, std::milli>(budgetMs))) {}
-  bool AfterTick(const World&, const TickResult&) override {
+  bool AfterTick(const World& world, const TickResult& result) override {
     canvas_.EndFrame();
+    if (world.TicksDone == timeline_.Furthest() + 1) {
+      states_.push_back(result.States);
+      timeline_.Reached(world, rng_.State(), &canvas_, result.GameOver, log_.LinesWritten());
+    }
     return Clock::now() < deadline_;
   }
 
  private:
   using Clock = std::chrono::steady_clock;
   WebCanvas& canvas_;
+  Timeline& timeline_;
+  std::vector<int32_t>& states_;
+  const Rng& rng_;
+  const EventLog& log_;
   Clock::time_point deadline_;
 };
 
@@ -64,6 +80,7 @@ bool WebRun::Start(int32_t rows, int32_t cols, uint32_t seed, int32_t width, int
   GenerateWorld(*world_, rng_);
   over_ = false;
   canvas_.Resize(width, height);
+  BeginTimeline();
   return true;
 }
 
@@ -83,20 +100,64 @@ bool WebRun::Load(std::string_view text, const std::string& name, int32_t width,
   OpenLog();
   over_ = false;
   canvas_.Resize(width, height);
+  BeginTimeline();
   return true;
 }
 
-uint64_t WebRun::Advance(uint64_t ticks, double budgetMs) {
-  if (over_ || LogFailed() || ticks == 0) return 0;
-  SliceHook hook(canvas_, budgetMs);
-  const LoopResult result = RunTicks({*world_, rng_, *log_, &canvas_, nullptr}, {ticks, nullptr}, &hook);
+// The timeline starts at the world as it stands: 0, or a loaded world's tick.
+void WebRun::BeginTimeline() {
+  timeline_.Start(*world_, rng_.State(), &canvas_, log_->LinesWritten());
+  statesAlong_.assign(1, TallyWorld(*world_).states);
+}
+
+LoopResult WebRun::RunOn(EventLog& log, uint64_t ticks, double budgetMs) {
+  SliceHook hook(canvas_, timeline_, statesAlong_, rng_, *log_, budgetMs);
+  const LoopResult result = RunTicks({*world_, rng_, log, &canvas_, nullptr}, {ticks, nullptr}, &hook);
   // The last tick's result, not the loop's end: the slice's hook may have had the last word.
   if (result.last.GameOver) {
     over_ = true;
     canvas_.HidePause();
   }
   if (result.end == LoopEnd::kLogFailed) logError_ = log_->LastError();
-  return result.ticks;
+  return result;
+}
+
+uint64_t WebRun::Advance(uint64_t ticks, double budgetMs) {
+  if (over_ || LogFailed() || ticks == 0) return 0;
+  uint64_t done = 0;
+  // The ticks reached already go to a log without an output: a slice ends at the furthest tick.
+  if (timeline_.Replaying(*world_)) {
+    const uint64_t replay = std::min(ticks, timeline_.Furthest() - world_->TicksDone);
+    const LoopResult result = RunOn(timeline_.ReplayLog(), replay, budgetMs);
+    done = result.ticks;
+    if (done < replay || done == ticks || over_) return done;
+  }
+  return done + RunOn(*log_, ticks - done, budgetMs).ticks;
+}
+
+bool WebRun::GoTo(uint64_t target) {
+  constexpr double kNoLimitMs = 1e12;
+  if (!timeline_.Started()) return false;
+  target = std::max(target, timeline_.First());
+  const uint64_t now = world_->TicksDone;
+  const uint64_t reached = std::min(target, timeline_.Furthest());
+  if (reached < now || timeline_.Kept().Nearest(reached).value_or(0) > now) {
+    // One tick short, then that tick replayed, so that the canvas holds its drawing;
+    // the first tick is the world as generated or loaded, drawn as at the start.
+    const uint64_t before = reached > timeline_.First() ? reached - 1 : reached;
+    SliceHook frames(canvas_, timeline_, statesAlong_, rng_, *log_, kNoLimitMs);
+    if (!RebuildTick(timeline_.Kept(), before, *world_, rng_, timeline_.ReplayLog(), &canvas_, nullptr, &frames)) {
+      return false;
+    }
+    over_ = false;
+    if (reached == before) DrawWorld();
+  }
+  // On to the tick: replayed up to the furthest, run with the log past it.
+  while (world_->TicksDone < target && !over_ && !LogFailed()) {
+    if (Advance(target - world_->TicksDone, kNoLimitMs) == 0) break;
+  }
+  if (!over_) canvas_.ShowPause();
+  return world_->TicksDone == target;
 }
 
 const std::string& WebRun::Dump() {

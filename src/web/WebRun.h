@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "driver/RunLoop.h"
+#include "driver/Timeline.h"
 #include "web/WebCanvas.h"
 
 namespace virmal {
@@ -25,8 +28,19 @@ class WebRun {
   bool Load(std::string_view text, const std::string& name, int32_t width, int32_t height, std::string& error);
 
   // Runs up to `ticks` ticks, stopping early once `budgetMs` has passed; the
-  // ticks run. The last tick run is the frame Render shows.
+  // ticks run. The last tick run is the frame Render shows. A tick reached
+  // before is replayed without the log, which holds it already.
   uint64_t Advance(uint64_t ticks, double budgetMs);
+  // Shows tick `target` (at least the run's first): one reached already is
+  // rebuilt from the nearest checkpoint, or replayed on from the tick shown
+  // when that is nearer; one beyond the furthest is run to with the log.
+  // False when the run ended (or its log failed) short of it.
+  bool GoTo(uint64_t target);
+  // The run's first tick (0, or a loaded world's), the furthest reached.
+  uint64_t First() const { return timeline_.First(); }
+  uint64_t Furthest() const { return timeline_.Furthest(); }
+  // The states on the map after each tick, first to furthest, for the timeline bar.
+  const std::vector<int32_t>& StatesAlong() const { return statesAlong_; }
 
   bool Over() const { return over_; }
   bool LogFailed() const { return !logError_.empty(); }
@@ -49,6 +63,9 @@ class WebRun {
 
  private:
   void OpenLog();
+  void BeginTimeline();
+  // Runs up to `ticks` ticks on `log` within the slice's time.
+  LoopResult RunOn(EventLog& log, uint64_t ticks, double budgetMs);
 
   std::unique_ptr<World> world_;
   Rng rng_;
@@ -57,6 +74,8 @@ class WebRun {
   std::string logError_;
   std::string dump_, error_;
   WebCanvas canvas_;
+  Timeline timeline_;
+  std::vector<int32_t> statesAlong_;
   bool over_ = false;
 };
 

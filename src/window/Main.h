@@ -20,7 +20,7 @@
 #include "window/MapMarks.h"
 #include "window/MapView.h"
 #include "window/RunStats.h"
-#include "window/Timeline.h"
+#include "driver/Timeline.h"
 #include "window/Toolkit.h"
 #include "world/Random.h"
 #include "world/World.h"

@@ -280,6 +280,64 @@ const suites = {
     await pressAndWait(page, 'Space', () => document.body.dataset.state === 'paused');
   },
 
+  // The timeline: to tick 40, back to 17 by keys and by a click on the bar, each time the dump of a run
+  // stopped there; Home is the generated world; on to 50, the log holds every tick once, as headless writes it.
+  async timeline(browser, server) {
+    const page = await browser.newPage();
+    const [rows, cols, seed] = [20, 30, 3];
+    const native = tmpDir(), downloads = tmpDir();
+    const headless = ticks => {
+      const dir = path.join(native, String(ticks));
+      fs.mkdirSync(dir);
+      execFileSync(binary, ['--headless', '--rows', String(rows), '--cols', String(cols), '--seed', String(seed),
+                            '--ticks', String(ticks), '--log', 'Srag.log', '--dump', 'final.dump', '--quiet'],
+                   {cwd: dir, stdio: ['ignore', 'ignore', 'inherit']});
+      return {dump: fs.readFileSync(path.join(dir, 'final.dump')), log: fs.readFileSync(path.join(dir, 'Srag.log'))};
+    };
+    const want = {0: headless(0), 17: headless(17), 50: headless(50)};
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+    // Ctrl+D's file, taken away once read so that the next has the same name.
+    const ctrlD = async at => {
+      await page.keyboard.down('Control'); await page.keyboard.press('d'); await page.keyboard.up('Control');
+      const file = await downloaded(downloads, new RegExp(`^virmal-seed${seed}-tick${at}\\.dump$`));
+      const bytes = fs.readFileSync(file);
+      fs.rmSync(file);
+      return bytes;
+    };
+    const at = t => document.body.dataset.tick === String(t) && document.body.dataset.state === 'paused';
+    const clickBar = async t => {
+      const {x, y} = await page.$eval('#timelinebar', (bar, t) => {
+        const r = bar.getBoundingClientRect(), first = Number(bar.dataset.first), last = Number(bar.dataset.furthest);
+        return {x: r.left + 1 + (t - first) / (last - first) * (bar.width - 1), y: r.top + r.height / 2};
+      }, t);
+      await page.mouse.click(x, y);
+      await page.waitForFunction(at, {timeout: 20000, polling: 10}, t);
+    };
+    await page.goto(server.url + `index.html#rows=${rows}&cols=${cols}&seed=${seed}&tick=40`);
+    await waitFor(page, 'paused', 40);
+    for (let t = 39; t >= 17; --t) await pressAndWait(page, 'ArrowLeft', at, t);
+    assert.ok(page.url().endsWith(`&tick=17`), `paused, the address is the tick shown: ${page.url()}`);
+    assert.ok((await ctrlD(17)).equals(want[17].dump), 'back to 17 by ←: the dump of --ticks 17');
+    await pressAndWait(page, 'Home', at, 0);
+    assert.ok((await ctrlD(0)).equals(want[0].dump), 'Home: the generated world');
+    await clickBar(40);
+    await pressAndWait(page, 'PageUp', at, 0);
+    await clickBar(17);
+    assert.ok((await ctrlD(17)).equals(want[17].dump), 'back to 17 by the bar: the dump of --ticks 17');
+    for (let t = 18; t <= 50; ++t) await pressAndWait(page, 'ArrowRight', at, t);
+    await page.keyboard.down('Control'); await page.keyboard.press('l'); await page.keyboard.up('Control');
+    assert.ok(fs.readFileSync(await downloaded(downloads, /^Srag\.log$/)).equals(want[50].log), 'the log of 50 ticks, each once');
+    assert.ok((await pageFile(page, 'dumpBlob')).equals(want[50].dump), 'tick 50 reached over replayed ticks');
+    // PgDn runs on past the furthest, PgUp comes back the same 100 ticks.
+    await pressAndWait(page, 'PageDown', at, 150);
+    await pressAndWait(page, 'PageUp', at, 50);
+    assert.ok((await pageFile(page, 'dumpBlob')).equals(want[50].dump), 'PgDn then PgUp: tick 50 again');
+    fs.rmSync(native, {recursive: true, force: true});
+    fs.rmSync(downloads, {recursive: true, force: true});
+    console.log('ok back and forth over 0..50: dumps and log as headless');
+  },
+
   // A bad dump gets the command line's message in role=alert, and the run shown goes on as it was.
   async load(browser, server) {
     const page = await browser.newPage();

@@ -71,6 +71,8 @@
         if (recorder) recorder.track.requestFrame?.();
       }
       shape = {rows: m.rows, cols: m.cols};
+      if (m.timeline) { span = m.timeline; span.tick = m.tick; drawTimeline(); }
+      goingTo = false;
       addChartPoint(m.point);
       addLogLines(m.lines);
       if (m.cells) drawClearView(m.cells);
@@ -188,7 +190,11 @@
 
   const help = [
     'Пробел — пауза или продолжение, как кнопка «Пауза»',
-    '→ — один такт (на паузе)',
+    '→ — один такт (на паузе; пройденный такт повторяется, журнал не пишется дважды)',
+    '← — такт назад (на паузе)',
+    'PgUp  PgDn — на 100 тактов назад и вперёд',
+    'Home — к первому такту (мир до первого такта или загруженный)',
+    'Шкала под картой — щелчок или протяжка: к любому пройденному такту',
     '+  − — темп: 1, 2, 5, 10, 20, 50, 100 тактов в секунду, как можно быстрее',
     'End — до конца как можно быстрее (любая клавиша остановит)',
     'I — сведения о прогоне',
@@ -204,12 +210,64 @@
     'F1 — эта справка, Esc — закрыть',
   ].join('\n');
 
+  // The timeline bar under the map: the ticks reached from the first to the
+  // furthest, the states along them, the tick shown; a click or a drag goes there.
+  let span = null, goingTo = false, goingToTick = 0;
+  const bar = $('timelinebar');
+  function drawTimeline() {
+    const width = Math.max(Math.floor(bar.clientWidth), 16);
+    if (bar.width !== width) bar.width = width;
+    const x = bar.getContext('2d'), h = bar.height;
+    x.fillStyle = '#fff';
+    x.fillRect(0, 0, width, h);
+    if (!span) { $('timelinetext').textContent = ''; return; }
+    const {first, furthest, states, tick: at} = span;
+    bar.dataset.first = String(first);
+    bar.dataset.furthest = String(furthest);
+    const most = Math.max(1, ...states);
+    x.fillStyle = '#9bb7d4';
+    for (let k = 0; k < states.length; ++k) {
+      const x1 = Math.floor(k * width / states.length), x2 = Math.max(Math.floor((k + 1) * width / states.length), x1 + 1);
+      const top = h - Math.max(1, Math.round((h - 2) * states[k] / most));
+      x.fillRect(x1, top, x2 - x1, h - top);
+    }
+    const cursor = furthest > first ? Math.round((at - first) / (furthest - first) * (width - 1)) : 0;
+    x.fillStyle = '#c00';
+    x.fillRect(Math.max(cursor - 1, 0), 0, 3, h);
+    $('timelinetext').textContent = `такт ${at} из ${first}–${furthest}, государств в начале ${states[0] ?? 0}`;
+  }
+  function tickAtBar(offsetX) {
+    if (!span) return null;
+    const width = bar.width, {first, furthest} = span;
+    const share = Math.min(Math.max(offsetX / Math.max(width - 1, 1), 0), 1);
+    return first + Math.round(share * (furthest - first));
+  }
+  function goTo(to) {
+    if (!span || state === 'ready' || to === null) return;
+    toEnd = false;
+    goingTo = true;
+    goingToTick = Math.max(to, span.first);
+    worker.postMessage({type: 'goto', tick: goingToTick});
+  }
+  bar.addEventListener('mousedown', e => {
+    e.preventDefault();
+    goTo(tickAtBar(e.offsetX));
+    body.focus();
+  });
+  bar.addEventListener('mousemove', e => {
+    // A drag follows the mouse a picture at a time.
+    if (e.buttons & 1 && !goingTo) goTo(tickAtBar(e.offsetX));
+  });
+  window.addEventListener('resize', drawTimeline);
+
   // The boxes over the map: the chart, the log panel, the tooltip and the state's outline, the clear view.
   let shape = {rows: 0, cols: 0};
   let points = [];
   let logLines = [];
   const kLogLines = 2000;
   function resetRunBoxes() {
+    span = null;
+    drawTimeline();
     points = [];
     logLines = [];
     drawChart();
@@ -394,6 +452,17 @@
     else if (ctrl) done = false;
     else if (key === ' ') togglePause();
     else if (key === 'ArrowRight') { if (state === 'paused') worker.postMessage({type: 'step'}); }
+    // Back over the ticks reached: one while paused or at the end; 100, or to the first, at any time.
+    else if (key === 'ArrowLeft') {
+      if ((state === 'paused' || state === 'over') && span) {
+        // Held down, the key goes on from the tick asked for before its picture came.
+        const from = goingTo ? goingToTick : tick;
+        if (from > span.first) goTo(from - 1);
+        else $('status').textContent = `Это начало прогона: такт ${span.first}`;
+      }
+    } else if (key === 'PageUp') { if (span) goTo(Math.max((goingTo ? goingToTick : tick) - 100, span.first)); }
+    else if (key === 'PageDown') { if (span) goTo((goingTo ? goingToTick : tick) + 100); }
+    else if (key === 'Home') { if (span) goTo(span.first); }
     else if (key === '+' || key === '=') setPace(1);
     else if (key === '-') setPace(-1);
     else if (key === 'End') {

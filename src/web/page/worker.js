@@ -98,6 +98,20 @@ function stateName() {
   return running ? 'running' : 'paused';
 }
 
+// The ticks reached, for the timeline bar: the first and the furthest, and the
+// states along them, at most kTimelineBuckets values (each a bucket's last).
+const kTimelineBuckets = 1024;
+function timeline() {
+  const countAt = core._malloc(4);
+  const at = core._virmal_states_along(run, countAt) >> 2;
+  const count = core.HEAPU32[countAt >> 2];
+  core._free(countAt);
+  const buckets = Math.min(count, kTimelineBuckets);
+  const states = new Int32Array(buckets);
+  for (let k = 0; k < buckets; ++k) states[k] = core.HEAP32[at + Math.floor((k + 1) * count / buckets) - 1];
+  return {first: core._virmal_first(run), furthest: core._virmal_furthest(run), states};
+}
+
 // The last tick's picture: the core's pixels, then the capitals' names on top.
 // `light` sends the tick and the state without the picture: a run at full pace
 // shows a few pictures a second, since a 200 x 200 map's 40,000 names cost more
@@ -111,7 +125,7 @@ function postFrame(light = false) {
   const rows = core._virmal_rows(run), cols = core._virmal_cols(run), world = worldView();
   const message = {type: 'frame', tick: core._virmal_tick(run), state: stateName(), rows, cols,
                    status: cp1251.decode(text(at => core._virmal_status(run, at))),
-                   point: chartPoint(world, rows, cols), lines: logTail};
+                   point: chartPoint(world, rows, cols), lines: logTail, timeline: timeline()};
   logTail = [];
   if (wantCells) message.cells = cellBytes(world, rows, cols);
   if (fresh && w > 0 && h > 0) {
@@ -259,6 +273,19 @@ const handlers = {
     if (!run || running || core._virmal_over(run)) return;
     core._virmal_advance(run, 1, 1e9);
     drainLog();
+    postFrame();
+  },
+  // Any tick from the first on: one reached is rebuilt from the core's
+  // checkpoints and replayed without the log; one beyond is run to with it.
+  // A running run stops there, as the pause button would stop it.
+  goto(m) {
+    if (!run) return;
+    stop();
+    target = null;
+    core._virmal_go_to(run, Math.max(0, Math.floor(m.tick)));
+    drainLog();
+    const failed = core.UTF8ToString(core._virmal_log_error(run));
+    if (failed) postMessage({type: 'error', message: 'cannot keep the ' + failed});
     postFrame();
   },
   // The tooltip's city and the cells of its state, for the outline.

@@ -1,5 +1,5 @@
 #pragma once
-// The run as far as the window has taken it, for going back to any tick of
+// The run as far as a front end has taken it, for going back to any tick of
 // it: the checkpoints, the furthest tick reached and whether the run ended
 // there, and a log that drops the lines of the ticks replayed, which the
 // event log holds already. A tick before the furthest is always a replay:

@@ -1,4 +1,4 @@
-#include "window/Timeline.h"
+#include "driver/Timeline.h"
 
 #include "world/Tally.h"
 
