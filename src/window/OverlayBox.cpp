@@ -77,10 +77,10 @@ QRect TextBoxBesideRect(const QRect& area, const QStringList& lines, const QRect
   return box;
 }
 
-QRect PaintTextBoxBeside(QPainter& painter, const QRect& area, const QStringList& lines, const QRect& avoid,
-                         QPoint pointer) {
-  if (lines.isEmpty()) return {};
-  const QRect box = TextBoxBesideRect(area, lines, avoid, pointer);
+namespace {
+
+// The lines on their ground in `box`, in the overlay's font.
+void PaintLinesIn(QPainter& painter, const QRect& box, const QStringList& lines) {
   painter.save();
   const QFont font = OverlayFont();
   painter.setFont(font);
@@ -93,24 +93,22 @@ QRect PaintTextBoxBeside(QPainter& painter, const QRect& area, const QStringList
     y += metrics.height();
   }
   painter.restore();
+}
+
+}  // namespace
+
+QRect PaintTextBoxBeside(QPainter& painter, const QRect& area, const QStringList& lines, const QRect& avoid,
+                         QPoint pointer) {
+  if (lines.isEmpty()) return {};
+  const QRect box = TextBoxBesideRect(area, lines, avoid, pointer);
+  PaintLinesIn(painter, box, lines);
   return box;
 }
 
 QRect PaintTextBox(QPainter& painter, const QRect& area, const QStringList& lines, Place place, QPoint point) {
   if (lines.isEmpty()) return {};
-  painter.save();
-  const QFont font = OverlayFont();
-  painter.setFont(font);
-  const QFontMetrics metrics(font);
-  const QRect box = Placed(area, TextSize(metrics, lines), place, point);
-  painter.fillRect(box, kGround);
-  painter.setPen(kText);
-  int y = box.top() + kPad + metrics.ascent();
-  for (const QString& line : lines) {
-    painter.drawText(box.left() + kPad, y, line);
-    y += metrics.height();
-  }
-  painter.restore();
+  const QRect box = Placed(area, TextSize(QFontMetrics(OverlayFont()), lines), place, point);
+  PaintLinesIn(painter, box, lines);
   return box;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "driver/RunLoop.h"
+#include "render/RenderEachTick.h"
 #include "window/InfoStrip.h"
 #include "window/Main.h"
 #include "window/TimelineBar.h"
@@ -13,20 +14,6 @@ namespace virmal {
 namespace {
 
 constexpr uint64_t kPageTicks = 100;
-
-// Renders each replayed tick's picture before the next tick draws: a picture
-// drawn by threads keeps a tick's drawing until it is rendered.
-class RenderEachTick : public RunHook {
- public:
-  explicit RenderEachTick(PictureCanvas& picture) : picture_(picture) {}
-  bool AfterTick(const World&, const TickResult&) override {
-    picture_.Render();
-    return true;
-  }
-
- private:
-  PictureCanvas& picture_;
-};
 
 }  // namespace
 

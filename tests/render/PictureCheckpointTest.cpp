@@ -9,6 +9,7 @@
 #include "driver/Checkpoints.h"
 #include "driver/RunLoop.h"
 #include "render/PictureCanvas.h"
+#include "render/RenderEachTick.h"
 #include "tick/parallel/Workers.h"
 #include "world/GenerateWorld.h"
 
@@ -24,18 +25,6 @@ std::vector<uint32_t> Pixels(const PictureCanvas& picture) {
   return pixels;
 }
 
-// Renders each tick's picture, as the window does after every tick.
-class RenderEachTick : public RunHook {
- public:
-  explicit RenderEachTick(PictureCanvas& picture) : picture_(picture) {}
-  bool AfterTick(const World&, const TickResult&) override {
-    picture_.Render();
-    return true;
-  }
-
- private:
-  PictureCanvas& picture_;
-};
 
 class PictureCheckpoint : public ::testing::TestWithParam<int> {};
 
