@@ -16,7 +16,10 @@ namespace virmal {
 class Timeline {
  public:
   // A run at full pace keeps its pace: a moment costs at most 3 % of the ticks' time.
-  Timeline() { checkpoints_.LimitCost(0.03); }
+  // `budget`: the checkpoints' bytes at most (a browser's tab has less to spare).
+  explicit Timeline(std::size_t budget = Checkpoints::kDefaultBudget) : checkpoints_(budget) {
+    checkpoints_.LimitCost(0.03);
+  }
   // The run's first tick: 0, the generated world, or a loaded world's own;
   // `lines`: the event log's lines so far (EventLog::LinesWritten).
   void Start(const World& world, uint32_t rngState, MapCanvas* canvas, uint64_t lines);

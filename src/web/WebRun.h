@@ -74,7 +74,9 @@ class WebRun {
   std::string logError_;
   std::string dump_, error_;
   WebCanvas canvas_;
-  Timeline timeline_;
+  // Half the window's budget: with a whole 200 x 200 run's log kept the tab stays within 512 MB.
+  static constexpr std::size_t kCheckpointBudget = std::size_t{128} << 20;
+  Timeline timeline_{kCheckpointBudget};
   std::vector<int32_t> statesAlong_;
   bool over_ = false;
 };

@@ -71,13 +71,13 @@
         if (recorder) recorder.track.requestFrame?.();
       }
       shape = {rows: m.rows, cols: m.cols};
+      tick = m.tick;
       if (m.timeline) { span = m.timeline; span.tick = m.tick; drawTimeline(); }
       goingTo = false;
       addChartPoint(m.point);
       addLogLines(m.lines);
       if (m.cells) drawClearView(m.cells);
       if (tipAt && m.bitmap) askCity(tipAt);
-      tick = m.tick;
       status = m.status;
       $('status').textContent = status;
       showState(m.state);
@@ -86,6 +86,8 @@
     if (m.type === 'loadError') { say(m.message); return; }
     if (m.type === 'city') { cityArrived(m.city); return; }
     if (m.type === 'loaded') {
+      // A loaded world is a new run: its chart and timeline start at its tick.
+      resetRunBoxes();
       $('rows').value = m.rows;
       $('cols').value = m.cols;
       history.replaceState(null, '', location.pathname + location.search);
@@ -275,8 +277,8 @@
   }
   function addChartPoint(p) {
     if (!p) return;
-    if (points.length && points[points.length - 1].tick >= p.tick) points = points.filter(q => q.tick < p.tick);
-    points.push(p);
+    // A tick reached before is on the chart already: its cursor shows where the run is.
+    if (!points.length || points[points.length - 1].tick < p.tick) points.push(p);
     if (points.length > 4000) points = points.filter((q, k) => k % 2 === 0 || k === points.length - 1);
     if (!$('chart').hidden) drawChart();
   }
@@ -303,6 +305,15 @@
     x.fillText(String(most), 2, 14);
     x.fillText(`такт ${first}`, 30, c.height - 4);
     x.fillText(`такт ${points[points.length - 1].tick}`, c.width - 80, c.height - 4);
+    // The tick shown, when going back has left it behind the chart's end.
+    if (tick < points[points.length - 1].tick) {
+      const px = 30 + (c.width - 40) * (tick - first) / (last - first);
+      x.strokeStyle = '#888';
+      x.beginPath();
+      x.moveTo(px, 10);
+      x.lineTo(px, c.height - 20);
+      x.stroke();
+    }
   }
   function addLogLines(lines) {
     if (!lines || !lines.length) return;
