@@ -3,7 +3,8 @@
 //   compiling included, against the software-type build's whole headless run of 200 ticks;
 // - a 20 x 30 run's ticks a second in the page (as fast as possible, to tick 20000 or the end);
 // - the first picture after opening the page, and the page's files' size;
-// - the renderer's memory after a 200 x 200 run to tick 1000 (about 1 GB of log), and Ctrl+L's log size.
+// - the renderer's memory after a 200 x 200 run to tick 1000 (about 1 GB of log), and Ctrl+L's log size;
+// - going back over that run: ←, a click on the timeline bar, Home.
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -38,6 +39,34 @@ const before = residentMegabytes();
 const [longMs] = await open('#rows=200&cols=200&seed=1&tick=1000', ['paused', 'over']);
 const resident = residentMegabytes() - before;
 const logSize = await page.evaluate(async () => (await window.virmal.logBlob()).size);
+// Going back over that run from its furthest tick: a key or a click on the timeline bar to the tick shown.
+async function keyTo(key, tick) {
+  const t0 = performance.now();
+  await page.keyboard.press(key);
+  await page.waitForFunction(t => document.body.dataset.tick === String(t) && document.body.dataset.state === 'paused',
+                             {timeout: 600000, polling: 5}, tick);
+  return performance.now() - t0;
+}
+async function barTo(tick) {
+  const {x, y} = await page.$eval('#timelinebar', (bar, t) => {
+    const r = bar.getBoundingClientRect(), first = Number(bar.dataset.first), last = Number(bar.dataset.furthest);
+    return {x: r.left + 1 + (t - first) / (last - first) * (bar.width - 1), y: r.top + r.height / 2};
+  }, tick);
+  // A pixel of the bar may stand for several ticks: any other tick than the one shown is the answer.
+  const shown = await page.evaluate(() => document.body.dataset.tick);
+  const t0 = performance.now();
+  await page.mouse.click(x, y);
+  await page.waitForFunction(s => document.body.dataset.tick !== s && document.body.dataset.state === 'paused',
+                             {timeout: 600000, polling: 5}, shown);
+  return performance.now() - t0;
+}
+const rewind = {back: [], jump: [], home: []};
+for (let k = 0; k < 3; ++k) {
+  rewind.back.push(await keyTo('ArrowLeft', 999), await keyTo('ArrowLeft', 998));
+  rewind.jump.push(await barTo(500 + 97 * k));
+  rewind.home.push(await keyTo('Home', 0));
+  await barTo(1000);
+}
 
 const rounds = 3;
 const big = [], bigNative = [], small = [], first = [];
@@ -76,5 +105,6 @@ console.log(`20 x 30: ${median(small).toFixed(0)} ticks a second in the page (at
 console.log(`first picture: ${median(first).toFixed(0)} ms from opening (at most 1000)`);
 console.log(`files: ${(bytes / 1e6).toFixed(2)} MB served, virmal.html ${(single / 1e6).toFixed(2)} MB (at most 3)`);
 console.log(`200 x 200 to tick 1000: ${(longMs / 1000).toFixed(1)} s, ${resident.toFixed(0)} MB more resident than an empty tab (at most 512) with ${(logSize / 1e6).toFixed(0)} MB of log kept`);
+console.log(`200 x 200 at tick 1000: ← ${median(rewind.back).toFixed(0)} ms, a click on the bar to an earlier tick ${median(rewind.jump).toFixed(0)} ms, Home ${median(rewind.home).toFixed(0)} ms (medians, key or click to the tick shown)`);
 server.stop();
 await close();
