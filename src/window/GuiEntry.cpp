@@ -9,6 +9,7 @@
 #include "render/PictureCanvas.h"
 #include "shell/Headless.h"
 #include "window/Main.h"
+#include "window/QtThreadsLeave.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ int RunHeadlessPicture(char* program, const virmal::Options& options) {
   qInstallMessageHandler(HeadlessMessages);
   int qtArgc = 1;
   char* qtArgv[] = {program, nullptr};
+  const virmal::QtThreadsLeave threads;  // before the application: it ends after it
   QGuiApplication app(qtArgc, qtArgv);
   virmal::PngPicture picture(options.pictureWidth, options.pictureHeight);
   return virmal::RunHeadless(options, &picture, std::cout, std::cerr);

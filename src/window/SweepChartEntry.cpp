@@ -3,14 +3,14 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QGuiApplication>
-#include <QThreadPool>
 
 #include "render/SweepChart.h"
-#include "shell/ProcessThreads.h"
 #include "shell/SweepChartModule.h"
+#include "window/QtThreadsLeave.h"
 
 namespace {
 
@@ -27,35 +27,21 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
   std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
-// A GUI application for the drawing, when there is none yet, and its end
-// with every thread the drawing started gone. Qt fills a large polygon on
-// its global pool, whose threads are detached: QThread::wait returns before
-// such a thread has left, and one still leaving as the process exits makes
-// LeakSanitizer's tracer read that thread's freed TLS and crash (seen at the
-// end of `virmal sweep merge` on a loaded machine). So the pool is emptied,
-// and the call returns once the kernel counts no more threads than before.
+// A GUI application for the drawing when there is none yet, which ends with
+// every thread the drawing started.
 class DrawingApplication {
  public:
   DrawingApplication() {
     if (QGuiApplication::instance()) return;  // someone else's: its pool stays theirs
-    threadsBefore_ = virmal::ThreadsOfThisProcess();
+    threads_.emplace();
     app_ = std::make_unique<QGuiApplication>(argc_, argv_);
   }
-  ~DrawingApplication() {
-    if (!app_) return;
-    QThreadPool::globalInstance()->waitForDone();
-    app_.reset();
-    // Far longer than a finished thread takes to leave, even on a loaded machine.
-    virmal::AwaitThreadsAtMost(threadsBefore_, std::chrono::seconds(30));
-  }
-  DrawingApplication(const DrawingApplication&) = delete;
-  DrawingApplication& operator=(const DrawingApplication&) = delete;
 
  private:
   static inline int argc_ = 1;
   static inline char name_[] = "virmal";
   static inline char* argv_[] = {name_, nullptr};
-  int threadsBefore_ = 0;
+  std::optional<virmal::QtThreadsLeave> threads_;  // before the application: it ends after it
   std::unique_ptr<QGuiApplication> app_;
 };
 
