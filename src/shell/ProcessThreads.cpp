@@ -1,23 +1,35 @@
 #include "shell/ProcessThreads.h"
 
+#include <algorithm>
 #include <dirent.h>
+#include <fstream>
 #include <thread>
 
 namespace virmal {
 
-int ThreadsOfThisProcess() {
+int ThreadsOfThisProcess(const std::vector<std::string>& names) {
   DIR* dir = ::opendir("/proc/self/task");
   if (!dir) return -1;
   int count = 0;
-  while (const dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    if (names.empty()) {
+      ++count;
+      continue;
+    }
+    // A thread that left meanwhile has no name to read, and is not counted.
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && std::find(names.begin(), names.end(), name) != names.end()) ++count;
+  }
   ::closedir(dir);
   return count;
 }
 
-bool AwaitThreadsAtMost(int count, std::chrono::milliseconds limit) {
+bool AwaitThreadsAtMost(int count, std::chrono::milliseconds limit, const std::vector<std::string>& names) {
   const auto until = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    const int now = ThreadsOfThisProcess();
+    const int now = ThreadsOfThisProcess(names);
     if (now >= 0 && now <= count) return true;
     if (now < 0 || std::chrono::steady_clock::now() >= until) return false;
     // A thread that has finished its work leaves within microseconds; under
