@@ -95,16 +95,19 @@ TEST_F(XvfbKeysTest, SpaceRightArrowsAndCtrlDKeepTheWorldLogAndPictureOfTheHeadl
   EXPECT_GE(std::stoi(tick), kSteps);
   EXPECT_EQ(png, "virmal-seed4711-tick" + tick + ".png") << "both of the same tick";
   const std::string windowLog = ReadAll(log.string());
+  const std::string savedWorld = ReadAll((dir.Path() / dump).string());
 
-  // Space, whatever it hits, never ends the program.
-  Keys("space space Tab space Tab Tab space space");
-  std::this_thread::sleep_for(300ms);
+  // Space, whatever it hits, never ends the program. The keys go in order, so
+  // a dump saved by Ctrl+D after them says the program has taken them all.
+  fs::remove(dir.Path() / dump);
+  Keys("space space Tab space Tab Tab space space ctrl+d");
+  EXPECT_TRUE(WaitFor([&] { return !Find(dir.Path(), dumpName).empty() || !Alive(program); }, 20s));
   EXPECT_TRUE(Alive(program)) << "Space ended the program";
 
   ASSERT_FALSE(Headless("--rows 20 --cols 30 --seed 4711 --ticks " + tick +
                         " --log h.log --dump h.dump --png h.png --picture-size 1920x1012")
                    .empty());
-  EXPECT_TRUE(ReadAll((dir.Path() / dump).string()) == ReadAll((dir.Path() / "h.dump").string()))
+  EXPECT_TRUE(savedWorld == ReadAll((dir.Path() / "h.dump").string()))
       << "the saved world differs from the headless run's";
   EXPECT_TRUE(windowLog == ReadAll((dir.Path() / "h.log").string())) << "the log differs from the headless run's";
   const QImage saved(QString::fromStdString((dir.Path() / png).string()));
@@ -126,26 +129,31 @@ TEST_F(XvfbKeysTest, NAfterTheEndStartsANewRunWithAnEmptiedLog) {
   Type("1");
   Keys("Return");
   ASSERT_TRUE(WaitFor([&] { return SizeOf(log) > 0; }, 20s)) << "the run did not start";
-  const std::string first = ReadAll(log.string());
+  // The program names the seed of each run; each run's log is a headless run's with that seed,
+  // once the run has written it all: the log is waited for, not read at a guessed moment.
+  const fs::path err = dir.Path() / "stderr.txt";
+  const QRegularExpression seedLine(QStringLiteral("virmal: seed ([0-9]+)"));
+  std::vector<std::string> seeds;
+  const auto seedsNamed = [&](std::size_t count) {
+    seeds.clear();
+    const QString text = QString::fromStdString(ReadAll(err.string()));
+    for (auto it = seedLine.globalMatch(text); it.hasNext();) seeds.push_back(it.next().captured(1).toStdString());
+    return seeds.size() >= count;
+  };
+  ASSERT_TRUE(WaitFor([&] { return seedsNamed(1); }, 20s)) << ReadAll(err.string());
+  ASSERT_FALSE(Headless("--rows 1 --cols 1 --seed " + seeds[0] + " --log h0.log").empty());
+  const std::string first = ReadAll((dir.Path() / "h0.log").string());
+  EXPECT_TRUE(WaitFor([&] { return ReadAll(log.string()) == first; }, 20s)) << "the first run's log is not the headless run's";
   Keys("n");
   ASSERT_TRUE(WaitFor([&] { return SizeOf(log) == 0; }, 10s)) << "N did not empty the log";
   // The start controls are back, with the focus in the rows field.
   Keys("Return");
   ASSERT_TRUE(WaitFor([&] { return SizeOf(log) > 0; }, 20s)) << "the new run did not start";
-  std::this_thread::sleep_for(300ms);
-  const std::string second = ReadAll(log.string());
-  // The program names the seed of each run; the new run's log is a headless run's with that seed.
-  const std::string err = ReadAll((dir.Path() / "stderr.txt").string());
-  const QRegularExpression seedLine(QStringLiteral("virmal: seed ([0-9]+)"));
-  std::vector<std::string> seeds;
-  for (auto it = seedLine.globalMatch(QString::fromStdString(err)); it.hasNext();) {
-    seeds.push_back(it.next().captured(1).toStdString());
-  }
-  ASSERT_EQ(seeds.size(), 2u) << err;
+  ASSERT_TRUE(WaitFor([&] { return seedsNamed(2); }, 20s)) << ReadAll(err.string());
+  ASSERT_EQ(seeds.size(), 2u) << ReadAll(err.string());
   ASSERT_FALSE(Headless("--rows 1 --cols 1 --seed " + seeds[1] + " --log h.log").empty());
-  EXPECT_EQ(second, ReadAll((dir.Path() / "h.log").string()));
-  ASSERT_FALSE(Headless("--rows 1 --cols 1 --seed " + seeds[0] + " --log h0.log").empty());
-  EXPECT_EQ(first, ReadAll((dir.Path() / "h0.log").string()));
+  const std::string second = ReadAll((dir.Path() / "h.log").string());
+  EXPECT_TRUE(WaitFor([&] { return ReadAll(log.string()) == second; }, 20s)) << "the new run's log is not the headless run's";
   EXPECT_TRUE(Alive(program));
 }
 
