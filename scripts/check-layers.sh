@@ -2,16 +2,17 @@
 # Fails when a source file includes a header of its own layer's peers or of a
 # layer above it: every include points down. The layers, from the bottom:
 ranks=(
-  world=0
-  log=1
-  tick=2
-  tick/parallel=3
-  combat=4 politics=4 view=4
-  driver=5
-  sweep=6
-  shell=7
-  render=8
-  window=9
+  base=0
+  world=1
+  log=2
+  tick=3
+  tick/parallel=4
+  combat=5 politics=5 view=5
+  driver=6
+  sweep=7
+  shell=8
+  render=9
+  window=10
 )
 set -euo pipefail
 cd "$(dirname "$0")/../src"

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <QBuffer>
 #include <QImageWriter>
 
+#include "base/ReplaceFile.h"
 #include "tick/parallel/Workers.h"
 
 namespace virmal {
@@ -192,10 +194,16 @@ QImage PictureCanvas::Image() const {
 }
 
 bool PngPicture::SavePng(const std::string& path, std::string& error) {
-  QImageWriter writer(QString::fromStdString(path), "png");
-  if (writer.write(canvas_.Image())) return true;
-  error = path + ": " + writer.errorString().toStdString();
-  return false;
+  // Encoded first, then replaced whole: a full disk leaves the earlier picture.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  if (!writer.write(canvas_.Image())) {
+    error = path + ": " + writer.errorString().toStdString();
+    return false;
+  }
+  return base::ReplaceFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error);
 }
 
 }  // namespace virmal

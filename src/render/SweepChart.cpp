@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+
+#include "base/ReplaceFile.h"
 
 namespace virmal {
 namespace {
@@ -279,8 +282,15 @@ bool SaveSweepChart(const std::string& runsCsv, const std::string& seriesCsv, co
     return false;
   }
   const QImage image = DrawSweepChart(data);
-  if (!image.save(QString::fromStdString(png), "PNG")) {
-    error = "cannot write " + png;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) {
+    error = "cannot write " + png + ": the picture could not be encoded";
+    return false;
+  }
+  if (!base::ReplaceFile(png, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error)) {
+    error = "cannot write " + error;
     return false;
   }
   return true;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/ReplaceFile.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -44,12 +46,20 @@ std::string Reason(int code) {
   return text;
 }
 
+// The reason of a file helper's "PATH: reason".
+std::string Cause(const std::string& why, const std::string& path) {
+  return why.compare(0, path.size() + 2, path + ": ") == 0 ? why.substr(path.size() + 2) : why;
+}
+
 int32_t Even(int32_t side) { return std::max(side, 2) & ~1; }
 
 }  // namespace
 
 struct VideoEncoder::State {
   std::string path;
+  // The muxer writes under a temporary name, which takes the path's only
+  // once the video is finished: a failed recording leaves the earlier one.
+  base::FileReplacement file;
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
   AVStream* stream = nullptr;
@@ -193,15 +203,13 @@ bool VideoEncoder::Open(const std::string& path, const VideoSettings& settings, 
   rc = av_frame_get_buffer(s->frame, 0);
   if (rc < 0) return s->Fail("out of memory", rc, error);
 
-  rc = avio_open(&s->format->pb, path.c_str(), AVIO_FLAG_WRITE);
+  std::string why;
+  if (!s->file.Open(path, why)) return s->Fail("cannot create the file: " + Cause(why, path), 0, error);
+  rc = avio_open(&s->format->pb, s->file.WritingPath().c_str(), AVIO_FLAG_WRITE);
   if (rc < 0) return s->Fail("cannot create the file", rc, error);
   rc = avformat_write_header(s->format, nullptr);
-  if (rc < 0) {
-    // A video that could not start leaves no file behind.
-    avio_closep(&s->format->pb);
-    std::remove(path.c_str());
-    return s->Fail("cannot write", rc, error);
-  }
+  // A video that could not start leaves no file behind (the State's end removes it).
+  if (rc < 0) return s->Fail("cannot write", rc, error);
   s->headerWritten = true;
   state_ = std::move(s);
   return true;
@@ -261,6 +269,8 @@ bool VideoEncoder::Close(std::string& error) {
   // Closing flushes the last bytes: a full disk shows up here.
   const int rc = avio_closep(&s->format->pb);
   if (ok && rc < 0) ok = s->Fail("cannot write", rc, error);
+  std::string why;
+  if (ok && !s->file.Commit(why)) ok = s->Fail("cannot write: " + Cause(why, s->path), 0, error);
   return ok;
 }
 

@@ -39,8 +39,8 @@ std::vector<RunFile> FilesOf(const Options& o) {
   }
   if (o.log != kLogToStdout) files.push_back({"--log", "log", o.log, FileUse::kOutput});
   if (o.dump) files.push_back({"--dump", "dump", *o.dump, FileUse::kReplaced});
-  if (o.png) files.push_back({"--png", "picture", *o.png, FileUse::kOutput});
-  if (o.record.file) files.push_back({"--record", "video", *o.record.file, FileUse::kOutput});
+  if (o.png) files.push_back({"--png", "picture", *o.png, FileUse::kRenamedOver});
+  if (o.record.file) files.push_back({"--record", "video", *o.record.file, FileUse::kRenamedOver});
   return files;
 }
 
@@ -53,7 +53,11 @@ std::string WhyNotWritable(const RunFile& file) {
     return WhyDirectoryRefuses(DirectoryOf(target));
   }
   if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-  if (file.use == FileUse::kReplaced && S_ISREG(info.st_mode)) return WhyDirectoryRefuses(DirectoryOf(target));
+  // The new file is made beside the old one: its directory must take it.
+  if ((file.use == FileUse::kReplaced || file.use == FileUse::kRenamedOver) && S_ISREG(info.st_mode)) {
+    const std::string why = WhyDirectoryRefuses(DirectoryOf(target));
+    if (!why.empty() || file.use == FileUse::kReplaced) return why;
+  }
   if (::access(target.c_str(), W_OK) != 0) return std::strerror(errno);
   return "";
 }

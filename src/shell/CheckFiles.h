@@ -13,6 +13,7 @@ enum class FileUse {
   kInput,     // read whole at the start
   kOutput,    // written in place, made when missing
   kReplaced,  // written beside and renamed over it at the end, so it may be the input
+  kRenamedOver,  // written beside and renamed over it at the end, but never the input (a picture)
 };
 
 struct RunFile {

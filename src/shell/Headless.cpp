@@ -1,6 +1,7 @@
 #include "shell/Headless.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <csignal>
 #include <memory>
@@ -10,7 +11,8 @@
 
 #include "log/EventLog.h"
 #include "log/Utf8.h"
-#include "driver/RunTick.h"
+#include "driver/RunLoop.h"
+#include "driver/StopRequest.h"
 #include "shell/LoadWorld.h"
 #include "shell/OpenLog.h"
 #include "shell/Progress.h"
@@ -21,9 +23,27 @@
 namespace virmal {
 namespace {
 
-volatile std::sig_atomic_t gStopSignal = 0;
+// What the headless runner does after each tick: the video's frame and the progress line.
+class HeadlessHook : public RunHook {
+ public:
+  HeadlessHook(RunRecording& recording, std::optional<ProgressLine>& progress, const uint64_t& ticksBefore)
+      : recording_(recording), progress_(progress), ticksBefore_(ticksBefore) {}
 
-extern "C" void OnStopSignal(int sig) { gStopSignal = sig; }
+  bool AfterTick(const World& world, const TickResult&) override {
+    ++ran_;
+    if (!recording_.AfterTick(ticksBefore_ + ran_, error_)) return false;
+    if (progress_) progress_->Update(world.TicksDone, ProgressLine::Clock::now());
+    return true;
+  }
+  const std::string& Error() const { return error_; }
+
+ private:
+  RunRecording& recording_;
+  std::optional<ProgressLine>& progress_;
+  const uint64_t& ticksBefore_;
+  uint64_t ran_ = 0;
+  std::string error_;
+};
 
 struct Summary {
   uint64_t ticks = 0;  // run by this program, since the start or the load
@@ -59,16 +79,6 @@ void PrintSummary(std::ostream& out, const World& world, const Summary& s) {
 }
 
 }  // namespace
-
-void InstallStopHandlers() {
-  struct sigaction sa {};
-  sa.sa_handler = OnStopSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-}
-
-int StopRequested() { return gStopSignal; }
 
 int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& out, std::ostream& err) {
   auto world = std::make_unique<World>();
@@ -139,28 +149,21 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   if (!options.quiet && options.log != kLogToStdout && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO))
     progress.emplace(err, world->TicksDone, options.ticks, ProgressLine::Clock::now());
   int status = 0;
-  while (!options.ticks || summary.ticks < *options.ticks) {
-    if (StopRequested()) break;
-    const TickResult result = RunTick(*world, rng, log, canvas, team.get());
-    ++summary.ticks;
-    if (!result.LogWritten) {
-      // The failed bytes are an earlier tick's, written while this one ran.
-      if (progress) progress->Clear();
-      err << "virmal: cannot write the " << log.LastError() << "; stopped after tick " << world->TicksDone << "\n";
-      status = 1;
-      break;
-    }
-    if (!recording.AfterTick(summary.ticks, error)) {
-      if (progress) progress->Clear();
-      err << "virmal: cannot write the video " << error << "; stopped after tick " << world->TicksDone << "\n";
-      status = 1;
-      break;
-    }
-    if (result.GameOver) {
-      summary.over = true;
-      break;
-    }
-    if (progress) progress->Update(world->TicksDone, ProgressLine::Clock::now());
+  HeadlessHook hook(recording, progress, summary.ticks);
+  const LoopResult loop =
+      RunTicks({*world, rng, log, canvas, team.get()}, {options.ticks, &StopFlag()}, &hook);
+  summary.ticks += loop.ticks;
+  if (loop.end == LoopEnd::kLogFailed) {
+    // The failed bytes are an earlier tick's, written while this one ran.
+    if (progress) progress->Clear();
+    err << "virmal: cannot write the " << log.LastError() << "; stopped after tick " << world->TicksDone << "\n";
+    status = 1;
+  } else if (loop.end == LoopEnd::kHook) {
+    if (progress) progress->Clear();
+    err << "virmal: cannot write the video " << hook.Error() << "; stopped after tick " << world->TicksDone << "\n";
+    status = 1;
+  } else if (loop.end == LoopEnd::kOver) {
+    summary.over = true;
   }
   if (progress) progress->Clear();
 

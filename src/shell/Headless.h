@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/StopRequest.h"
 #include "shell/Options.h"
 #include "view/HeadlessPicture.h"
 
@@ -12,10 +13,5 @@ namespace virmal {
 // Exit status: 0 done, 1 an output could not be written, 2 bad input,
 // 128 + signal when stopped by SIGINT or SIGTERM (after a clean close).
 int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& out, std::ostream& err);
-
-// Installs the SIGINT/SIGTERM handlers that ask a run to stop between ticks.
-void InstallStopHandlers();
-// The signal that asked to stop, or 0.
-int StopRequested();
 
 }  // namespace virmal

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "base/ParseWhole.h"
 #include "shell/OpenLog.h"
 #include "shell/Subcommands.h"
 #include "shell/Version.h"
@@ -16,18 +17,9 @@
 namespace virmal {
 namespace {
 
-// Decimal digits only: no sign, blank or base prefix, which the library's
-// own conversions would accept.
-template <typename T>
-bool ParseNumber(const std::string& text, T lo, T hi, T& value) {
-  if (text.empty() || text[0] == '+' || text[0] == '-') return false;
-  const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-  return res.ec == std::errc() && res.ptr == text.data() + text.size() && value >= lo && value <= hi;
-}
-
 bool TakeSide(const std::string& text, std::optional<int32_t>& side) {
   int32_t n = 0;
-  if (!ParseNumber<int32_t>(text, 1, 200, n)) return false;
+  if (!base::ParseWhole<int32_t>(text, 1, 200, n)) return false;
   side = n;
   return true;
 }
@@ -35,8 +27,8 @@ bool TakeSide(const std::string& text, std::optional<int32_t>& side) {
 // WxH with each side within lo..hi.
 bool ParseSize(const std::string& t, int32_t lo, int32_t hi, int32_t& w, int32_t& h) {
   const std::size_t x = t.find('x');
-  return x != std::string::npos && ParseNumber<int32_t>(t.substr(0, x), lo, hi, w) &&
-         ParseNumber<int32_t>(t.substr(x + 1), lo, hi, h);
+  return x != std::string::npos && base::ParseWhole<int32_t>(t.substr(0, x), lo, hi, w) &&
+         base::ParseWhole<int32_t>(t.substr(x + 1), lo, hi, h);
 }
 
 // A plain decimal number such as 10 or 2.5: no sign, exponent, inf or nan.
@@ -85,7 +77,7 @@ std::vector<OptionEntry> OptionTable() {
        "must be an integer from 0 to 4294967295",
        [](const std::string& t, Options& o) {
          uint32_t s = 0;
-         if (!ParseNumber<uint32_t>(t, 0, UINT32_MAX, s)) return false;
+         if (!base::ParseWhole<uint32_t>(t, 0, UINT32_MAX, s)) return false;
          o.seed = s;
          return true;
        },
@@ -114,7 +106,7 @@ std::vector<OptionEntry> OptionTable() {
        "must be a whole number of 0 or more",
        [](const std::string& t, Options& o) {
          uint64_t n = 0;
-         if (!ParseNumber<uint64_t>(t, 0, UINT64_MAX, n)) return false;
+         if (!base::ParseWhole<uint64_t>(t, 0, UINT64_MAX, n)) return false;
          o.ticks = n;
          return true;
        }},
@@ -126,7 +118,7 @@ std::vector<OptionEntry> OptionTable() {
        "must be an integer from 1 to 64",
        [](const std::string& t, Options& o) {
          int32_t n = 0;
-         if (!ParseNumber<int32_t>(t, 1, 64, n)) return false;
+         if (!base::ParseWhole<int32_t>(t, 1, 64, n)) return false;
          o.threads = n;
          return true;
        }},
@@ -175,7 +167,7 @@ std::vector<OptionEntry> OptionTable() {
        }},
       {"--record-every", "--record-every", "K", kFilesGroup, "a video frame after every K-th tick, K 1 or more; default 1",
        "must be a whole number of 1 or more",
-       [](const std::string& t, Options& o) { return ParseNumber<uint64_t>(t, 1, UINT64_MAX, o.record.every); }},
+       [](const std::string& t, Options& o) { return base::ParseWhole<uint64_t>(t, 1, UINT64_MAX, o.record.every); }},
       {"--record-size", "--record-size", "WxH", kFilesGroup,
        "the video's size, even sides from 2 to 16384; default the picture's size\n"
        "rounded down to even sides",

@@ -1,7 +1,6 @@
 #include "sweep/Journal.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,11 +9,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ParseWhole.h"
 #include "sweep/Crc32.h"
 #include "sweep/Rows.h"
 
 namespace virmal::sweep {
 namespace {
+
+constexpr std::string_view kJournalMark = "virmal sweep journal ";
 
 std::string Why(const std::string& what, const std::string& path) {
   return "cannot " + what + " " + path + ": " + std::strerror(errno);
@@ -49,12 +51,6 @@ bool ReadAllAt(int fd, std::string& bytes, uint64_t size, uint64_t offset) {
   return true;
 }
 
-bool Number(std::string_view text, uint64_t& value) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
-  const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-  return res.ec == std::errc() && res.ptr == text.data() + text.size();
-}
-
 }  // namespace
 
 Journal::~Journal() {
@@ -77,9 +73,12 @@ bool Journal::Open(const std::string& path, const Plan& plan, const Shard& shard
     return false;
   }
   // The plan is in the header, so that a journal left by another plan is never read as this one's.
-  header_ = "virmal sweep journal " + std::to_string(Crc32(PlanToml(plan))) + " shard " +
+  header_ = std::string(kJournalMark) + std::to_string(Crc32(PlanToml(plan))) + " shard " +
             std::to_string(shard.index) + "/" + std::to_string(shard.count) + "\n";
-  return Load(plan, shard, error);
+  refused_ = false;
+  const bool loaded = Load(plan, shard, error);
+  busy = refused_;
+  return loaded;
 }
 
 bool Journal::Load(const Plan& plan, const Shard& shard, std::string& error) {
@@ -92,7 +91,15 @@ bool Journal::Load(const Plan& plan, const Shard& shard, std::string& error) {
   index_.clear();
   uint64_t good = 0;
   std::string head;
-  if (ReadAllAt(fd_, head, std::min<uint64_t>(size, header_.size()), 0) && head == header_) {
+  // A whole header of another plan or shard holds runs that are not ours to cut off.
+  if (ReadAllAt(fd_, head, std::min<uint64_t>(size, 128), 0) && head.compare(0, kJournalMark.size(), kJournalMark) == 0 &&
+      head.find('\n') != std::string::npos && head.compare(0, header_.size(), header_) != 0) {
+    refused_ = true;
+    error = path_ + " holds the unfinished runs of another plan or shard; give another --out";
+    return false;
+  }
+  head.resize(std::min<std::size_t>(head.size(), header_.size()));
+  if (head == header_) {
     good = header_.size();
     const uint64_t total = plan.RunCount();
     // Record by record, so that memory stays at one record however long the journal.
@@ -111,8 +118,8 @@ bool Journal::Load(const Plan& plan, const Shard& shard, std::string& error) {
         start = space + 1;
       }
       uint64_t id = 0, rowSize = 0, seriesSize = 0, crc = 0;
-      if (words.size() != 5 || words[0] != "run" || !Number(words[1], id) || !Number(words[2], rowSize) ||
-          !Number(words[3], seriesSize) || !Number(words[4], crc))
+      if (words.size() != 5 || words[0] != "run" || !base::ParseWhole(words[1], id) || !base::ParseWhole(words[2], rowSize) ||
+          !base::ParseWhole(words[3], seriesSize) || !base::ParseWhole(words[4], crc))
         break;
       const uint64_t body = good + eol + 1;
       if (rowSize > size || seriesSize > size || body + rowSize + seriesSize > size) break;

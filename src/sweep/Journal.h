@@ -21,8 +21,9 @@ class Journal {
   Journal& operator=(const Journal&) = delete;
 
   // Opens or creates the file and locks it, so that two processes never run
-  // one shard in one directory; `busy` tells that case apart. Reads the
-  // records that fit the plan and the shard, and cuts off the rest.
+  // one shard in one directory; `busy` tells that case apart, and a journal
+  // of another plan, which is left as it is. Reads the records that fit the
+  // plan and the shard, and cuts off the rest.
   bool Open(const std::string& path, const Plan& plan, const Shard& shard, bool& busy, std::string& error);
   bool Has(uint64_t id) const { return index_.count(id) != 0; }
   std::size_t Count() const { return index_.size(); }
@@ -46,6 +47,7 @@ class Journal {
   std::string path_;
   std::string header_;
   uint64_t end_ = 0;
+  bool refused_ = false;
   std::unordered_map<uint64_t, Entry> index_;
 };
 

@@ -5,9 +5,14 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <sys/stat.h>
 #include <vector>
 
-#include "sweep/AtomicFile.h"
+#include "base/ReadFile.h"
+#include "base/ReplaceFile.h"
+#include "sweep/Crc32.h"
+#include "sweep/ResultCheck.h"
+#include "sweep/ResultFile.h"
 #include "sweep/Results.h"
 #include "sweep/Rows.h"
 #include "sweep/Sweep.h"
@@ -51,11 +56,30 @@ std::set<uint64_t> ShardCounts(const std::string& dir) {
   return counts;
 }
 
-// The lines of one shard's runs file: its header, then run K, K + N, ... in order.
-bool ReadShardRuns(const std::string& path, const Plan& plan, const Shard& shard, std::vector<std::string>& rows,
-                   std::string& error) {
+// The lines of one shard's runs file: its header, then run K, K + N, ... in
+// order, and the bytes its check file gives.
+bool ReadShardRuns(const std::string& dir, const Plan& plan, const Shard& shard, const ResultCheck& check,
+                   std::vector<std::string>& rows, std::string& error) {
+  const std::string name = shard.FileName("runs", ".csv");
+  const std::string path = InDir(dir, name);
+  const std::string checkPath = InDir(dir, CheckFileName(shard));
+  const FileSum* sum = check.Find(name);
+  if (!sum) {
+    error = checkPath + " does not name " + name;
+    return false;
+  }
+  // No more than the check file says is there; the fields are checked
+  // first, as they name what is wrong.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > sum->bytes) {
+    error = ChangedFile(path, checkPath);
+    return false;
+  }
   std::string text;
-  if (!ReadWholeFile(path, text, error)) return false;
+  if (!base::ReadFileUpTo(path, sum->bytes, text, error)) {
+    error = "cannot read " + error;
+    return false;
+  }
   if (text.compare(0, kRunsHeader.size(), kRunsHeader) != 0) {
     error = path + " does not begin with the header of runs.csv";
     return false;
@@ -83,7 +107,8 @@ bool ReadShardRuns(const std::string& path, const Plan& plan, const Shard& shard
             std::to_string(shard.RunCount(plan));
     return false;
   }
-  return true;
+  // What the rows' own fields cannot show: a changed count, name or leader.
+  return MatchesSum(text, *sum, path, checkPath, error);
 }
 
 // The next line of a shard's series file, which must be of run `id`, tick `tick`.
@@ -107,12 +132,19 @@ enum class Merged { kDone, kBadShard, kNotWritten };
 
 // The shards' series, run by run in run_id order, streamed: a series can be
 // far larger than memory. `rows` are the shards' checked runs, which say
-// how many ticks each run has.
+// how many ticks each run has; each shard's bytes are summed as they are
+// read and must be those of its check file before `series` is closed.
 Merged MergeSeries(const std::string& dir, const Plan& plan, const std::vector<std::vector<std::string>>& rows,
-                   const std::string& seriesPath, std::string& error) {
+                   const std::vector<ResultCheck>& checks, ResultFile& series, const std::string& seriesPath,
+                   std::string& error) {
   const uint64_t count = rows.size();
   std::vector<std::ifstream> inputs(count);
   std::vector<std::string> paths(count);
+  std::vector<FileSum> read(count);
+  auto take = [&](uint64_t k, const std::string& line) {
+    read[k].bytes += line.size() + 1;
+    read[k].crc = Crc32("\n", Crc32(line, read[k].crc));
+  };
   for (uint64_t k = 0; k < count; ++k) {
     paths[k] = InDir(dir, Shard{k, count, false}.FileName("series", ".csv"));
     inputs[k].open(paths[k], std::ios::binary);
@@ -121,8 +153,8 @@ Merged MergeSeries(const std::string& dir, const Plan& plan, const std::vector<s
       error = paths[k] + " does not begin with the header of series.csv";
       return Merged::kBadShard;
     }
+    take(k, header);
   }
-  AtomicFile series;
   if (!series.Open(seriesPath, error) || !series.Write(kSeriesHeader, error)) return Merged::kNotWritten;
   std::string line;
   for (uint64_t id = 0; id < plan.RunCount(); ++id) {
@@ -132,6 +164,7 @@ Merged MergeSeries(const std::string& dir, const Plan& plan, const std::vector<s
     ParseRowHead(std::string_view(row).substr(0, row.size() - 1), head);
     for (uint64_t tick = 1; tick <= head.ticks; ++tick) {
       if (!NextTickRow(inputs[k], paths[k], id, tick, line, error)) return Merged::kBadShard;
+      take(k, line.substr(0, line.size() - 1));
       if (!series.Write(line, error)) return Merged::kNotWritten;
     }
   }
@@ -140,8 +173,19 @@ Merged MergeSeries(const std::string& dir, const Plan& plan, const std::vector<s
       error = paths[k] + " holds rows after the last run of its shard";
       return Merged::kBadShard;
     }
+    const Shard shard{k, count, false};
+    const FileSum* sum = checks[k].Find(shard.FileName("series", ".csv"));
+    const std::string checkPath = InDir(dir, CheckFileName(shard));
+    if (!sum) {
+      error = checkPath + " does not name " + shard.FileName("series", ".csv");
+      return Merged::kBadShard;
+    }
+    if (read[k].bytes != sum->bytes || read[k].crc != sum->crc) {
+      error = ChangedFile(paths[k], checkPath);
+      return Merged::kBadShard;
+    }
   }
-  return series.Commit(error) ? Merged::kDone : Merged::kNotWritten;
+  return Merged::kDone;
 }
 
 }  // namespace
@@ -164,28 +208,33 @@ int MergeShards(const MergeSettings& s, const SweepHooks& hooks, std::ostream& o
     count = *counts.begin();
   }
 
+  // Every shard's files are there before anything is held for them: a count
+  // given by mistake (--shards 100000000000) stops at the first missing one.
+  for (uint64_t k = 0; k < count; ++k) {
+    const Shard shard{k, count, false};
+    const std::string path = InDir(s.dir, shard.FileName("runs", ".csv"));
+    const std::string name = "shard " + std::to_string(k) + "/" + std::to_string(count);
+    if (!FileExists(path)) return Refuse(err, name + " is missing (" + path + "); run it again");
+    if (plan.series && !FileExists(InDir(s.dir, shard.FileName("series", ".csv"))))
+      return Refuse(err, name + " has no " + InDir(s.dir, shard.FileName("series", ".csv")) + "; delete " + path +
+                             " and run it again");
+  }
   // Every shard's runs are read and checked before anything is written.
   std::vector<std::vector<std::string>> rows(count);
+  std::vector<ResultCheck> checks(count);
   for (uint64_t k = 0; k < count; ++k) {
-    Shard shard;
-    shard.index = k;
-    shard.count = count;
-    shard.whole = false;
-    const std::string path = InDir(s.dir, shard.FileName("runs", ".csv"));
-    if (!FileExists(path))
-      return Refuse(err, "shard " + std::to_string(k) + "/" + std::to_string(count) + " is missing (" + path +
-                             "); run it again");
-    if (plan.series && !FileExists(InDir(s.dir, shard.FileName("series", ".csv"))))
-      return Refuse(err, "shard " + std::to_string(k) + "/" + std::to_string(count) + " has no " +
-                             InDir(s.dir, shard.FileName("series", ".csv")) + "; delete " + path + " and run it again");
-    if (!ReadShardRuns(path, plan, shard, rows[k], error)) return Refuse(err, error);
+    const Shard shard{k, count, false};
+    if (!ReadResultCheck(s.dir, plan, shard, checks[k], error) ||
+        !ReadShardRuns(s.dir, plan, shard, checks[k], rows[k], error))
+      return Refuse(err, error);
   }
 
   const uint64_t total = plan.RunCount();
   const std::string runsPath = InDir(s.dir, "runs.csv");
   const std::string seriesPath = plan.series ? InDir(s.dir, "series.csv") : "";
+  ResultFile runs, series;
   if (plan.series) {
-    switch (MergeSeries(s.dir, plan, rows, seriesPath, error)) {
+    switch (MergeSeries(s.dir, plan, rows, checks, series, seriesPath, error)) {
       case Merged::kDone:
         break;
       case Merged::kBadShard:
@@ -195,10 +244,10 @@ int MergeShards(const MergeSettings& s, const SweepHooks& hooks, std::ostream& o
         return 1;
     }
   }
-  AtomicFile runs;
   bool ok = runs.Open(runsPath, error) && runs.Write(kRunsHeader, error);
   for (uint64_t id = 0; ok && id < total; ++id) ok = runs.Write(rows[id % count][id / count], error);
-  if (!ok || !runs.Commit(error)) {
+  if (!ok || !CommitResults(runs, runsPath, plan.series ? &series : nullptr, seriesPath, plan,
+                            InDir(s.dir, CheckFileName(Shard{})), error)) {
     err << "virmal sweep merge: " << error << "\n";
     return 1;
   }
@@ -206,8 +255,11 @@ int MergeShards(const MergeSettings& s, const SweepHooks& hooks, std::ostream& o
     err << "virmal sweep merge: " << error << "\n";
     return 1;
   }
-  if (!s.quiet) out << "virmal sweep merge: " << total << " runs of " << count << " shards: " << runsPath << "\n";
-  return 0;
+  if (s.quiet) return 0;
+  out << "virmal sweep merge: " << total << " runs of " << count << " shards: " << runsPath << "\n" << std::flush;
+  if (out) return 0;
+  err << "virmal sweep merge: cannot write the summary line on standard output\n";
+  return 1;
 }
 
 }  // namespace virmal::sweep

@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <charconv>
 
+#include "base/ParseWhole.h"
 #include "sweep/Plan.h"
 #include "world/World.h"
 
@@ -19,14 +19,6 @@ std::vector<std::string> Pieces(const std::string& text) {
   }
 }
 
-// Digits only: no sign, no blanks, no leading '+'.
-template <typename T>
-bool ParseWhole(const std::string& text, T& value) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-  return res.ec == std::errc() && res.ptr == text.data() + text.size();
-}
-
 }  // namespace
 
 bool ParseMaps(const std::string& text, std::vector<MapSize>& maps, std::string& error) {
@@ -34,8 +26,8 @@ bool ParseMaps(const std::string& text, std::vector<MapSize>& maps, std::string&
   for (const std::string& piece : Pieces(text)) {
     const std::size_t x = piece.find('x');
     MapSize map;
-    if (x == std::string::npos || !ParseWhole(piece.substr(0, x), map.rows) ||
-        !ParseWhole(piece.substr(x + 1), map.cols)) {
+    if (x == std::string::npos || !base::ParseWhole(piece.substr(0, x), map.rows) ||
+        !base::ParseWhole(piece.substr(x + 1), map.cols)) {
       error = "map '" + piece + "' is not ROWSxCOLS (for example 20x30)";
       return false;
     }
@@ -59,8 +51,8 @@ bool ParseSeeds(const std::string& text, std::vector<SeedRange>& seeds, std::str
     const std::size_t dash = piece.find('-');
     SeedRange range;
     const bool ok = dash == std::string::npos
-                        ? ParseWhole(piece, range.first)
-                        : ParseWhole(piece.substr(0, dash), range.first) && ParseWhole(piece.substr(dash + 1), range.last);
+                        ? base::ParseWhole(piece, range.first)
+                        : base::ParseWhole(piece.substr(0, dash), range.first) && base::ParseWhole(piece.substr(dash + 1), range.last);
     if (!ok) {
       error = "seed '" + piece + "' is not a seed from 0 to 4294967295 or a range FIRST-LAST of them";
       return false;

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <map>
 
-#include "sweep/AtomicFile.h"
+#include "sweep/ResultFile.h"
 #include "sweep/ChartData.h"
 #include "sweep/Rows.h"
 

@@ -1,7 +1,6 @@
 #include "sweep/Rows.h"
 
-#include <charconv>
-
+#include "base/ParseWhole.h"
 #include "log/Utf8.h"
 
 namespace virmal::sweep {
@@ -26,20 +25,13 @@ void Quoted(std::string& out, const std::string& text) {
   out += '"';
 }
 
-template <typename T>
-bool Number(std::string_view text, T& value) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
-  const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-  return res.ec == std::errc() && res.ptr == text.data() + text.size();
-}
-
 }  // namespace
 
 bool ParseRowHead(std::string_view line, RowHead& head) {
   std::vector<std::string> fields;
   if (!SplitCsvLine(line, fields) || fields.size() != 22) return false;
-  return Number(fields[0], head.planned.id) && Number(fields[1], head.planned.rows) && Number(fields[2], head.planned.cols) &&
-         Number(fields[3], head.planned.seed) && Number(fields[4], head.planned.tickCap) && Number(fields[5], head.ticks);
+  return base::ParseWhole(fields[0], head.planned.id) && base::ParseWhole(fields[1], head.planned.rows) && base::ParseWhole(fields[2], head.planned.cols) &&
+         base::ParseWhole(fields[3], head.planned.seed) && base::ParseWhole(fields[4], head.planned.tickCap) && base::ParseWhole(fields[5], head.ticks);
 }
 
 bool RowFitsRun(std::string_view row, const PlannedRun& planned) {

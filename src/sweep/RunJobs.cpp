@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "sweep/Stop.h"
+#include "driver/StopRequest.h"
 
 namespace virmal::sweep {
 namespace {

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/RunTick.h"
+#include "base/ReplaceFile.h"
+#include "driver/RunLoop.h"
 #include "log/FileSink.h"
 #include "log/SyncLogWriter.h"
 #include "sweep/CountingOutput.h"
@@ -63,7 +64,7 @@ RunEnd RunOne(const PlannedRun& planned, const RunFiles& files, std::string* ser
   // thread too, as a sweep runs one run per core.
   EventLog log;
   std::unique_ptr<LogOutput> file;
-  const std::string logTemp = files.log.empty() ? "" : files.log + ".tmp";
+  const std::string logTemp = files.log.empty() ? "" : base::TempPathFor(files.log);
   if (!logTemp.empty()) {
     std::unique_ptr<FileSink> sink = FileSink::Open(logTemp, FileSink::kEmptyNow, error);
     if (!sink) {
@@ -85,31 +86,38 @@ RunEnd RunOne(const PlannedRun& planned, const RunFiles& files, std::string* ser
   log.UseOutput(std::move(output));
   GenerateWorld(world, rng);
 
-  TickResult result;
-  while (row.ticks < planned.tickCap) {
-    if (stop.load(std::memory_order_relaxed)) return RunEnd::kStopped;
-    result = RunTick(world, rng, log, nullptr, nullptr);
-    ++row.ticks;
-    if (!result.LogWritten) {
-      error = "cannot write the " + log.LastError();
-      return RunEnd::kFailed;
+  // Each tick's counts into the row, and into the series when there is one.
+  struct CountHook : RunHook {
+    CountHook(RunRow& row, CountingOutput& counts, const PlannedRun& planned, std::string* series)
+        : row(row), counts(counts), planned(planned), series(series) {}
+    bool AfterTick(const World& world, const TickResult& result) override {
+      const LogCounts tick = counts.TakeTicks();
+      row.counts += tick;
+      if (series) {
+        TickRow t;
+        t.tick = world.TicksDone;
+        t.states = CountStates(world);
+        t.leaderSize = result.LeaderSize;
+        t.leader = world.BiggestName;
+        t.counts = tick;
+        AppendTickRow(planned.id, t, *series);
+      }
+      return true;
     }
-    const LogCounts tick = counts.TakeTicks();
-    row.counts += tick;
-    if (series) {
-      TickRow t;
-      t.tick = row.ticks;
-      t.states = CountStates(world);
-      t.leaderSize = result.LeaderSize;
-      t.leader = world.BiggestName;
-      t.counts = tick;
-      AppendTickRow(planned.id, t, *series);
-    }
-    if (result.GameOver) {
-      row.over = true;
-      break;
-    }
+    RunRow& row;
+    CountingOutput& counts;
+    const PlannedRun& planned;
+    std::string* series;
+  } hook(row, counts, planned, series);
+  const LoopResult loop = RunTicks({world, rng, log}, {planned.tickCap, &stop}, &hook);
+  row.ticks = loop.ticks;
+  if (loop.end == LoopEnd::kStop) return RunEnd::kStopped;
+  if (loop.end == LoopEnd::kLogFailed) {
+    error = "cannot write the " + log.LastError();
+    return RunEnd::kFailed;
   }
+  row.over = loop.end == LoopEnd::kOver;
+  const TickResult& result = loop.last;
   if (!log.Close()) {
     error = "cannot write the " + log.LastError();
     return RunEnd::kFailed;

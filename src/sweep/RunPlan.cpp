@@ -4,12 +4,12 @@
 #include <ostream>
 #include <unistd.h>
 
-#include "sweep/AtomicFile.h"
 #include "sweep/Journal.h"
 #include "sweep/Progress.h"
+#include "sweep/ResultCheck.h"
 #include "sweep/Results.h"
 #include "sweep/RunJobs.h"
-#include "sweep/Stop.h"
+#include "driver/StopRequest.h"
 #include "sweep/Sweep.h"
 #include "sweep/SweepDir.h"
 
@@ -19,6 +19,13 @@ namespace {
 int Fail(std::ostream& err, const std::string& problem) {
   err << "virmal sweep: " << problem << "\n";
   return 1;
+}
+
+// The summary line, which a script may read: lost on a full disk is a failure.
+int Summary(std::ostream& out, std::ostream& err, const std::string& line) {
+  out << line << std::flush;
+  if (out) return 0;
+  return Fail(err, "cannot write the summary line on standard output");
 }
 
 }  // namespace
@@ -38,13 +45,18 @@ int RunPlan(const SweepSettings& s, const SweepHooks& hooks, std::ostream& out, 
   const bool chart = s.shard.whole && s.chart && hooks.drawChart;
   // The result file is written last, so once it is there the shard is done.
   const std::string journalPath = InDir(s.dir, s.shard.FileName("finished", ".journal"));
+  const std::string checkPath = InDir(s.dir, CheckFileName(s.shard));
   if (FileExists(runsPath)) {
+    // Done only when they are this plan's tables as they were written.
+    if (!VerifyResults(s.dir, s.plan, s.shard, error)) {
+      err << "virmal sweep: " << error << "\n";
+      return 2;
+    }
     // Left by a sweep stopped between writing its results and removing it.
     ::unlink(journalPath.c_str());
     if (chart && !FileExists(chartPath) && !DrawSummary(hooks, runsPath, seriesPath, chartPath, error))
       return Fail(err, error);
-    if (!s.quiet) out << "virmal sweep: " << runsPath << " is there already; nothing to run\n";
-    return 0;
+    return s.quiet ? 0 : Summary(out, err, "virmal sweep: " + runsPath + " is there already; nothing to run\n");
   }
 
   Journal journal;
@@ -53,6 +65,8 @@ int RunPlan(const SweepSettings& s, const SweepHooks& hooks, std::ostream& out, 
     err << "virmal sweep: " << error << "\n";
     return busy ? 2 : 1;
   }
+  // The lock is ours: what a killed run of this shard left half written goes.
+  RemoveLeftTemps(s.dir, s.plan, s.shard);
   const uint64_t total = s.shard.RunCount(s.plan);
   const uint64_t kept = journal.Count();
 
@@ -89,13 +103,13 @@ int RunPlan(const SweepSettings& s, const SweepHooks& hooks, std::ostream& out, 
   progress.End();
   if (end == RunEnd::kFailed) return Fail(err, error);
   if (end == RunEnd::kStopped) {
-    const int sig = StopSignal();
+    const int sig = StopRequested();
     err << "virmal sweep: stopped with " << (kept + progress.DoneNow()) << " of " << total
         << " runs finished; the same command resumes\n";
     return 128 + sig;
   }
 
-  if (!WriteResults(journal, s.plan, s.shard, runsPath, seriesPath, error)) return Fail(err, error);
+  if (!WriteResults(journal, s.plan, s.shard, runsPath, seriesPath, checkPath, error)) return Fail(err, error);
   journal.Remove();
   if (chart && !DrawSummary(hooks, runsPath, seriesPath, chartPath, error)) return Fail(err, error);
   if (!s.quiet) {
@@ -103,8 +117,9 @@ int RunPlan(const SweepSettings& s, const SweepHooks& hooks, std::ostream& out, 
     const double seconds = progress.Seconds();
     std::snprintf(rate, sizeof rate, "%.1f s, %.1f runs/s", seconds,
                   seconds > 0 ? static_cast<double>(progress.DoneNow()) / seconds : 0.0);
-    out << "virmal sweep: " << total << " runs (" << progress.DoneNow() << " run now, " << kept
-        << " kept from before) in " << rate << ": " << runsPath << "\n";
+    return Summary(out, err, "virmal sweep: " + std::to_string(total) + " runs (" + std::to_string(progress.DoneNow()) +
+                                 " run now, " + std::to_string(kept) + " kept from before) in " + rate + ": " +
+                                 runsPath + "\n");
   }
   return 0;
 }

@@ -6,7 +6,10 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include "sweep/AtomicFile.h"
+#include "base/ParseWhole.h"
+#include "base/ReadFile.h"
+#include "base/ReplaceFile.h"
+#include "sweep/ResultFile.h"
 #include "sweep/Sweep.h"
 
 namespace virmal::sweep {
@@ -33,6 +36,23 @@ bool ShardFromEnvironment(uint64_t count, Shard& shard, std::string& error) {
   return false;
 }
 
+// The largest tick cap: a plan's TOML holds integers of 64 bits with a sign.
+constexpr uint64_t kMaxTickCap = INT64_MAX;
+
+// A count given on the command line; 0 is let through to the checks that
+// name what it would mean.
+bool TakeCount(const CLI::App& app, const std::string& flag, const std::string& text, uint64_t hi,
+               std::optional<uint64_t>& value, std::string& error) {
+  if (app.count(flag) == 0) return true;
+  uint64_t n = 0;
+  if (!base::ParseWhole(text, uint64_t{0}, hi, n)) {
+    error = flag + " " + text + ": a whole number from 1 to " + std::to_string(hi) + " is needed";
+    return false;
+  }
+  value = n;
+  return true;
+}
+
 }  // namespace
 
 const char* SweepUsageLine() {
@@ -56,13 +76,14 @@ int RunSweep(int argc, char** argv, const SweepHooks& hooks, std::ostream& out, 
   app.footer("\nFor example: virmal sweep --maps 20x30,50x50 --seeds 1-1000 --series --out results\n"
              "Exit status: 0 done; 1 a file could not be written; 2 a bad plan or argument (nothing is\n"
              "touched); 128 + the signal after SIGINT or SIGTERM (the finished runs are kept).");
-  std::string maps, seeds, planFile, dir, shardText;
+  // Counts are read as text: CLI11 takes -1 for an unsigned number.
+  std::string maps, seeds, planFile, dir, shardText, ticksText, shardsText, mergeShardsText;
   std::optional<uint64_t> ticks, shards;
   int jobs = UsableCores();
   bool series = false, keepLogs = false, keepDumps = false, quiet = false, noChart = false;
   app.add_option("--maps", maps, "map sizes, ROWSxCOLS, comma-separated (each side 1 to 200)")->type_name("LIST");
   app.add_option("--seeds", seeds, "seeds and ranges FIRST-LAST, comma-separated (0 to 4294967295)")->type_name("LIST");
-  app.add_option("--ticks", ticks, "the tick cap of a run, default 100000 (it ends sooner once it is over)")->type_name("T");
+  app.add_option("--ticks", ticksText, "the tick cap of a run, default 100000 (it ends sooner once it is over)")->type_name("T");
   app.add_option("--plan", planFile, "the plan from a TOML file (keys maps, seeds, ticks, series)")->type_name("FILE");
   app.add_option("--out", dir, "the directory of the results")->type_name("DIR");
   app.add_flag("--series", series, "also DIR/series.csv: one row per run and tick");
@@ -70,7 +91,7 @@ int RunSweep(int argc, char** argv, const SweepHooks& hooks, std::ostream& out, 
   app.add_flag("--keep-dumps", keepDumps, "write each run's final world to DIR/dumps/run-ID.dump");
   app.add_option("--jobs", jobs, "runs at once, one per thread (default: one per core)")->type_name("J");
   app.add_option("--shard", shardText, "run only the runs with run_id % N == K and write DIR/runs-K-of-N.csv")->type_name("K/N");
-  app.add_option("--shards", shards, "N for --shard, with K from SLURM_ARRAY_TASK_ID or JOB_COMPLETION_INDEX")->type_name("N");
+  app.add_option("--shards", shardsText, "N for --shard, with K from SLURM_ARRAY_TASK_ID or JOB_COMPLETION_INDEX")->type_name("N");
   app.add_flag("--no-chart", noChart, "do not draw DIR/summary.png");
   app.add_flag("--quiet", quiet, "no progress on the terminal and no summary line");
 
@@ -82,7 +103,7 @@ int RunSweep(int argc, char** argv, const SweepHooks& hooks, std::ostream& out, 
   merge->footer("\nExit status: 0 written; 1 a file could not be written; 2 a shard missing or damaged, or\n"
                 "no sweep in DIR (nothing is written).");
   merge->add_option("DIR", mergeDir, "the sweep's directory")->required()->type_name("");
-  merge->add_option("--shards", mergeShards, "the number of shards (default: found from the shards' files)")->type_name("N");
+  merge->add_option("--shards", mergeShardsText, "the number of shards (default: found from the shards' files)")->type_name("N");
   merge->add_flag("--no-chart", mergeNoChart, "do not draw DIR/summary.png");
   merge->add_flag("--quiet", mergeQuiet, "no summary line");
 
@@ -97,6 +118,12 @@ int RunSweep(int argc, char** argv, const SweepHooks& hooks, std::ostream& out, 
     return Refuse(err, what);
   }
 
+  std::string error;
+  if (!TakeCount(app, "--ticks", ticksText, kMaxTickCap, ticks, error) ||
+      !TakeCount(app, "--shards", shardsText, UINT64_MAX, shards, error) ||
+      !TakeCount(*merge, "--shards", mergeShardsText, UINT64_MAX, mergeShards, error))
+    return Refuse(err, error);
+
   if (merge->parsed()) {
     MergeSettings settings;
     settings.dir = mergeDir;
@@ -108,14 +135,13 @@ int RunSweep(int argc, char** argv, const SweepHooks& hooks, std::ostream& out, 
   }
 
   SweepSettings settings;
-  std::string error;
   if (!planFile.empty()) {
     for (const auto& [given, flag] : {std::pair{!maps.empty(), "--maps"}, std::pair{!seeds.empty(), "--seeds"},
                                       std::pair{ticks.has_value(), "--ticks"}}) {
       if (given) return Refuse(err, std::string(flag) + " cannot be given with --plan, which holds the whole plan");
     }
     std::string text;
-    if (!ReadWholeFile(planFile, text, error)) return Refuse(err, error);
+    if (!base::ReadFileUpTo(planFile, kPlanFileLimit, text, error)) return Refuse(err, "--plan " + error);
     if (!ParsePlanToml(text, planFile, settings.plan, error)) return Refuse(err, error);
   } else {
     if (app.count("--maps") && !ParseMaps(maps, settings.plan.maps, error)) return Refuse(err, "--maps: " + error);

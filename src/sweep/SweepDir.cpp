@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-#include "sweep/AtomicFile.h"
+#include "base/ReadFile.h"
+#include "base/ReplaceFile.h"
+#include "sweep/ResultFile.h"
 
 namespace virmal::sweep {
 
@@ -23,8 +26,8 @@ bool FileExists(const std::string& path) {
 bool ReadSweepPlan(const std::string& dir, Plan& plan, std::string& error) {
   const std::string path = InDir(dir, kPlanFile);
   std::string text;
-  if (!ReadWholeFile(path, text, error)) {
-    if (!FileExists(path)) error = dir + " holds no sweep (there is no " + path + ")";
+  if (!base::ReadFileUpTo(path, kPlanFileLimit, text, error)) {
+    error = FileExists(path) ? "cannot read " + error : dir + " holds no sweep (there is no " + path + ")";
     return false;
   }
   return ParsePlanToml(text, path, plan, error);
@@ -42,7 +45,13 @@ bool CheckSweepDir(const std::string& dir, const std::string& planToml, std::str
       return false;
     }
     const std::string planPath = InDir(dir, kPlanFile);
-    if (!FileExists(planPath)) return true;
+    if (!FileExists(planPath)) {
+      // Results without their plan are of a plan nobody can name any more.
+      const std::string found = ResultFileIn(dir);
+      if (found.empty()) return true;
+      error = dir + " holds " + found + " but no " + kPlanFile + ": its plan is unknown; give another --out";
+      return false;
+    }
     Plan theirs;
     if (!ReadSweepPlan(dir, theirs, error)) return false;
     if (PlanToml(theirs) != planToml) {
@@ -90,14 +99,41 @@ bool PrepareSweepDir(const std::string& dir, const std::string& planToml, std::s
     }
     made.push_back(p);
   }
+  // The plan is claimed whole and only where there is none: of two sweeps
+  // that start together, the second finds the first's plan and goes on only
+  // when it is its own.
   const std::string planPath = InDir(dir, kPlanFile);
-  if (FileExists(planPath)) return true;
-  if (!WriteFileAtomically(planPath, planToml, error)) {
-    error = "cannot write into --out " + dir + ": " + error;
-    takeBack();
-    return false;
+  if (FileExists(planPath)) return CheckSweepDir(dir, planToml, error);
+  base::FileReplacement file;
+  bool taken = false;
+  if (file.Open(planPath, error, base::FileReplacement::Mode::kNew) && file.Write(planToml, error) &&
+      file.CommitNew(planPath, taken, error))
+    return true;
+  if (taken) return CheckSweepDir(dir, planToml, error);
+  error = "cannot write into --out " + dir + ": " + error;
+  takeBack();
+  return false;
+}
+
+std::string ResultFileIn(const std::string& dir) {
+  std::string found;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return found;
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string_view name = entry->d_name;
+    // "runs.csv", or a shard's "runs-K-of-N.csv".
+    auto is = [&](std::string_view stem, std::string_view ext) {
+      return name.size() >= stem.size() + ext.size() && name.substr(0, stem.size()) == stem &&
+             name.substr(name.size() - ext.size()) == ext &&
+             (name.size() == stem.size() + ext.size() || name.substr(stem.size(), 1) == "-");
+    };
+    if (is("runs", ".csv") || is("series", ".csv") || is("results", ".check") || is("finished", ".journal")) {
+      found = InDir(dir, std::string(name));
+      break;
+    }
   }
-  return true;
+  ::closedir(d);
+  return found;
 }
 
 }  // namespace virmal::sweep

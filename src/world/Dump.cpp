@@ -5,11 +5,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <memory>
-#include <unistd.h>
 #include <vector>
+
+#include "base/ReplaceFile.h"
 
 namespace virmal {
 namespace {
@@ -268,76 +267,12 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
   return true;
 }
 
-namespace {
-
-// The file a write to `path` lands on: symlinks followed, dangling ones too.
-std::string WrittenFile(const std::string& path) {
-  std::string target = path;
-  for (int k = 0; k < 40; ++k) {  // as many as the kernel follows
-    char link[4096];
-    const ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
-    if (n <= 0) break;
-    const std::string to(link, static_cast<std::size_t>(n));
-    const std::size_t slash = target.rfind('/');
-    target = to[0] == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
-  }
-  return target;
-}
-
-// A new file beside `target`, never one that exists: that may be another of
-// the run's outputs.
-int CreateBeside(const std::string& target, std::string& temp) {
-  for (int k = 0; k < 100; ++k) {
-    temp = target + ".tmp" + (k ? std::to_string(k) : "");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 bool SaveDump(const std::string& path, const World& world, uint32_t rngState, std::string& error) {
-  const std::string text = FormatDump(world, rngState);
-  // A pipe or device is written directly. A file (through a symlink, the file
-  // it points at) is written beside and renamed over only once whole: the old
-  // dump, which may be the one this run loaded, is never half overwritten.
-  const std::string target = WrittenFile(path);
-  struct stat info {};
-  const bool exists = ::stat(target.c_str(), &info) == 0;
-  const bool direct = exists && !S_ISREG(info.st_mode);
-  std::string temp = target;
-  const int fd = direct ? ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : CreateBeside(target, temp);
-  if (fd < 0) {
-    error = "dump " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  if (exists && !direct) ::fchmod(fd, info.st_mode & 07777);  // the replaced file's permissions
-  const bool written = WriteAll(fd, text) && (direct || ::fsync(fd) == 0);
-  const int writeErr = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    error = "dump " + path + ": " + std::strerror(written ? errno : writeErr);
-    if (!direct) ::unlink(temp.c_str());
-    return false;
-  }
-  if (!direct && std::rename(temp.c_str(), target.c_str()) != 0) {
-    error = "dump " + path + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  // Replaced whole: the old dump, which may be the one this run loaded, is
+  // never half overwritten; a pipe or device is written directly.
+  if (base::ReplaceFile(path, FormatDump(world, rngState), error)) return true;
+  error = "dump " + error;
+  return false;
 }
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {

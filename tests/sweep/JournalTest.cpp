@@ -113,27 +113,45 @@ TEST_F(JournalFile, AChangedByteEndsWhatIsRead) {
   EXPECT_FALSE(journal.Has(3));
 }
 
-TEST_F(JournalFile, AnotherPlansJournalIsStartedAfresh) {
-  {
-    Journal journal;
-    ASSERT_TRUE(Reopen(journal));
-    Fill(journal, {1, 2});
-  }
-  plan_.tickCap = 77;
-  Journal journal;
-  ASSERT_TRUE(Reopen(journal));
-  EXPECT_EQ(journal.Count(), 0u);
-}
+// A journal of another plan (plan.toml edited by hand beside it) or of
+// another shard holds runs that are not this sweep's to cut off: it is
+// refused and kept as it is.
+struct ForeignJournal {
+  const char* name;
+  uint64_t tickCap;  // of the plan that opens it again
+  Shard shard;
+};
 
-TEST_F(JournalFile, RunsOfAnotherShardAreNotTaken) {
+class ForeignJournals : public JournalFile, public ::testing::WithParamInterface<ForeignJournal> {};
+
+TEST_P(ForeignJournals, AreRefusedAndKept) {
   {
     Journal journal;
     ASSERT_TRUE(Reopen(journal));
     Fill(journal, {0, 2, 4});
   }
+  const std::string before = virmal::testing::Slurp(Path());
+  plan_.tickCap = GetParam().tickCap;
   Journal journal;
-  ASSERT_TRUE(Reopen(journal, Shard{0, 2, false}));
-  EXPECT_EQ(journal.Count(), 0u) << "a shard's journal has a header of its own";
+  bool refused = false;
+  std::string error;
+  EXPECT_FALSE(journal.Open(Path(), plan_, GetParam().shard, refused, error));
+  EXPECT_TRUE(refused) << "exit 2, as for a bad argument";
+  EXPECT_NE(error.find("of another plan or shard"), std::string::npos) << error;
+  EXPECT_EQ(virmal::testing::Slurp(Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journals, ForeignJournals,
+                         ::testing::Values(ForeignJournal{"AnotherPlan", 77, Shard{}},
+                                           ForeignJournal{"AnotherShard", kDefaultTickCap, Shard{0, 2, false}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JournalFile, AHeaderCutShortByAKillIsStartedAfresh) {
+  std::ofstream(Path(), std::ios::binary) << "virmal sweep jour";
+  Journal journal;
+  ASSERT_TRUE(Reopen(journal));
+  EXPECT_EQ(journal.Count(), 0u);
+  Fill(journal, {1});
 }
 
 TEST_F(JournalFile, OneProcessAtATime) {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "support/Fixture.h"
-#include "sweep/Stop.h"
+#include "driver/StopRequest.h"
 #include "sweep/SweepFixture.h"
 
 namespace virmal::sweep {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "support/Fixture.h"
-#include "sweep/Stop.h"
+#include "driver/StopRequest.h"
 #include "sweep/SweepFixture.h"
 
 namespace virmal::sweep {
@@ -51,7 +51,7 @@ TEST_F(Sweeps, WritesThePlanItRanAndNothingElseByDefault) {
   const auto files = Files(Path("out"));
   std::vector<std::string> names;
   for (const auto& [name, bytes] : files) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"plan.toml", "runs.csv"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"plan.toml", "results.check", "runs.csv"}));
   EXPECT_EQ(files.at("plan.toml").find("maps = [\"3x3\", \"7x13\", \"12x10\"]\nseeds = [\"1-6\"]\nticks = 60\n"),
             files.at("plan.toml").find("maps"));
   const auto rows = ReadCsv(Path("out/runs.csv"));
@@ -133,6 +133,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadPlan{"SameDirWithoutSeries",
                 {"--maps", "3x3,7x13,12x10", "--seeds", "1-6", "--ticks", "60", "--out", "KEPT"},
                 "another plan"},
+        // Counts that do not fit, never wrapped; inputs read only up to what a plan can be.
+        BadPlan{"TicksMinusOne", {"--maps", "3x3", "--seeds", "1", "--ticks", "-1", "--out", "OUT"}, "--ticks -1"},
+        BadPlan{"TicksOfTwoTo63", {"--maps", "3x3", "--seeds", "1", "--ticks", "9223372036854775808", "--out", "OUT"},
+                "from 1 to 9223372036854775807"},
+        BadPlan{"TicksOfTwoTo64", {"--maps", "3x3", "--seeds", "1", "--ticks", "18446744073709551616", "--out", "OUT"},
+                "--ticks"},
+        BadPlan{"ShardsMinusOne", {"--maps", "3x3", "--seeds", "1", "--shards", "-1", "--out", "OUT"}, "--shards -1"},
+        BadPlan{"PlanOfEndlessZeros", {"--plan", "/dev/zero", "--out", "OUT"}, "larger than"},
+        BadPlan{"MergeOfAHundredBillionShards", {"merge", "KEPT", "--shards", "100000000000"},
+                "shard 0/100000000000 is missing"},
+        BadPlan{"MergeShardsMinusOne", {"merge", "KEPT", "--shards", "-1"}, "--shards -1"},
         BadPlan{"MergeWithoutPlan", {"merge", "OUT"}, "holds no sweep"},
         BadPlan{"MergeWithoutShards", {"merge", "KEPT"}, "holds no shard"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -217,7 +228,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"RunOfAnotherShard", "runs-2-of-3.csv", "\n2,", "\n3,", "is not the row of run 2"},
                       Damage{"WrongSeed", "runs-0-of-3.csv", "\n3,3,3,4,", "\n3,3,3,9,", "is not the row of run 3"},
                       Damage{"CutShort", "runs-1-of-3.csv", "\n16,", "\n", "line"},
-                      Damage{"SeriesCut", "series-1-of-3.csv", "\n1,3,", "\n1,4,", "where run 1 tick 3"}),
+                      Damage{"SeriesCut", "series-1-of-3.csv", "\n1,3,", "\n1,4,", "where run 1 tick 3"},
+                      // Fields that place nothing in the plan, caught by the shard's check file.
+                      Damage{"ChangedValue", "runs-0-of-3.csv", ",1,1,", ",1,11,", "has changed"},
+                      Damage{"ChangedSeriesValue", "series-2-of-3.csv", "\n2,1,", "\n2,1,1", "has changed"},
+                      Damage{"CheckMissing", "results-1-of-3.check", "", "", "has no"},
+                      Damage{"CheckOfAnotherPlan", "results-1-of-3.check", "ticks=60", "ticks=61", "another plan"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Sweeps, MergeFindsTheShardCountOrIsGivenIt) {

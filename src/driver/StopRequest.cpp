@@ -1,8 +1,8 @@
-#include "sweep/Stop.h"
+#include "driver/StopRequest.h"
 
 #include <csignal>
 
-namespace virmal::sweep {
+namespace virmal {
 namespace {
 
 std::atomic<bool> gStop{false};
@@ -10,7 +10,7 @@ std::atomic<int> gSignal{0};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "set from a signal handler");
 
-extern "C" void OnSweepStopSignal(int sig) { RequestStop(sig); }
+extern "C" void OnStopSignal(int sig) { RequestStop(sig); }
 
 }  // namespace
 
@@ -18,7 +18,7 @@ void InstallStopHandlers() {
   gStop.store(false);
   gSignal.store(0);
   struct sigaction sa {};
-  sa.sa_handler = OnSweepStopSignal;
+  sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
@@ -26,7 +26,7 @@ void InstallStopHandlers() {
 
 const std::atomic<bool>& StopFlag() { return gStop; }
 
-int StopSignal() { return gSignal.load(); }
+int StopRequested() { return gSignal.load(); }
 
 void RequestStop(int signal) {
   int none = 0;
@@ -34,4 +34,4 @@ void RequestStop(int signal) {
   gStop.store(true);
 }
 
-}  // namespace virmal::sweep
+}  // namespace virmal
