@@ -85,21 +85,24 @@ targets_tsan=(virmal_threaded_tests)
 # build NAME JOBS: configures build-NAME (build for release) and builds it,
 # its output in the folder's build.txt, shown when it fails.
 build() {
-  local name=$1 j=$2 dir=build-$1
+  local name=$1 j=$2 dir=build-$1 start=$SECONDS
   [[ $name == release ]] && dir=build
   case $name in
-    fuzz) JOBS=$j scripts/fuzz.sh --build-only; return ;;
-    aarch64) JOBS=$j scripts/check-aarch64.sh --build-only; return ;;
+    fuzz) JOBS=$j scripts/fuzz.sh --build-only ;;
+    aarch64) JOBS=$j scripts/check-aarch64.sh --build-only ;;
+    *)
+      local config="config_$name[@]" targets="targets_$name[@]" target_args=()
+      for t in ${!targets:-}; do target_args+=(--target "$t"); done
+      mkdir -p "$dir"
+      if ! { cmake -S . -B "$dir" -G Ninja "${!config}" && cmake --build "$dir" -j "$j" "${target_args[@]}"; } \
+          > "$dir/build.txt" 2>&1; then
+        tail -n 60 "$dir/build.txt"
+        echo "the $name build failed (all of it in $dir/build.txt)"
+        return 1
+      fi
+      ;;
   esac
-  local config="config_$name[@]" targets="targets_$name[@]" target_args=()
-  for t in ${!targets:-}; do target_args+=(--target "$t"); done
-  mkdir -p "$dir"
-  if ! { cmake -S . -B "$dir" -G Ninja "${!config}" && cmake --build "$dir" -j "$j" "${target_args[@]}"; } \
-      > "$dir/build.txt" 2>&1; then
-    tail -n 60 "$dir/build.txt"
-    echo "the $name build failed (all of it in $dir/build.txt)"
-    return 1
-  fi
+  echo "   built $name in $(clock $((SECONDS - start))) on $j jobs"
 }
 
 # Every build at once, in two lanes that share the cores, where there are
