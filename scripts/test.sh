@@ -88,8 +88,8 @@ build() {
   local name=$1 j=$2 dir=build-$1 start=$SECONDS
   [[ $name == release ]] && dir=build
   case $name in
-    fuzz) JOBS=$j scripts/fuzz.sh --build-only ;;
-    aarch64) JOBS=$j scripts/check-aarch64.sh --build-only ;;
+    fuzz) JOBS=$j scripts/fuzz.sh --build-only || return 1 ;;
+    aarch64) JOBS=$j scripts/check-aarch64.sh --build-only || return 1 ;;
     *)
       local config="config_$name[@]" targets="targets_$name[@]" target_args=()
       for t in ${!targets:-}; do target_args+=(--target "$t"); done
