@@ -9,9 +9,9 @@
 #   scripts/test.sh --stages   the stages and their last measured times
 #
 # A test registered with ctest (add_test, gtest_discover_tests) runs in the
-# release stage with no change here; the asan and soft stages run it too,
-# unless it is labelled `soak`, and the tsan stage runs those labelled
-# `threaded` (see tests/CMakeLists.txt).
+# release stage with no change here. The asan and soft stages run the tests
+# labelled core, threaded and slurm (and soak with --full), the tsan stage
+# those labelled threaded (see tests/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,9 +54,11 @@ scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 # The cores this process may use: nproc honours taskset.
 jobs=$(nproc)
-# The long soaks run in the release stage always, elsewhere with --full.
-skip_soaks=(-LE soak)
-((full)) && skip_soaks=()
+# The suites the sanitizer and forced-software stages run; the long soaks
+# run in the release stage always, elsewhere with --full.
+checked=(-L 'core|threaded|slurm|soak' -LE soak)
+((full)) && checked=(-L 'core|threaded|slurm|soak')
+threaded=(-L threaded)
 
 declare -A took
 order=()
@@ -141,13 +143,13 @@ stage_end
 stage_begin asan "AddressSanitizer + UndefinedBehaviorSanitizer: the core and threaded suites"
 need asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build-asan "the sanitizer suite" "${skip_soaks[@]}"
+  run_suite build-asan "the sanitizer suite" "${checked[@]}"
 stage_end
 
 stage_begin tsan "ThreadSanitizer: the tests of everything that runs on more than one thread"
 need tsan
 # The tests labelled `threaded`: those of the files named *ThreadedTest.cpp (see tests/CMakeLists.txt).
-TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan "the thread sanitizer tests" -L threaded "${skip_soaks[@]}"
+TSAN_OPTIONS=halt_on_error=1 run_suite build-tsan "the thread sanitizer tests" "${threaded[@]}"
 stage_end
 
 if [ -x scripts/fuzz.sh ]; then
@@ -159,7 +161,7 @@ fi
 
 stage_begin soft "software extended precision forced on x86-64: the core suite, reference and whole runs included"
 need soft
-run_suite build-soft "the forced-software suite" "${skip_soaks[@]}"
+run_suite build-soft "the forced-software suite" "${checked[@]}"
 stage_end
 
 stage_begin release "the release build: every test registered with ctest"
