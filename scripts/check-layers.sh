@@ -11,6 +11,7 @@ ranks=(
   driver=6
   sweep=7
   shell=8
+  python=9
   render=9
   window=10
 )

@@ -7,7 +7,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev
-  qt6-charts-dev
+  # Qt Charts finds Qt OpenGL at configure time; qt6-base-dev only recommends it.
+  qt6-charts-dev libqt6opengl6-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick
   fonts-dejavu-core fonts-liberation
@@ -21,6 +22,8 @@ packages=(
   g++-aarch64-linux-gnu qemu-user
   # Sweeps: their plan files, and the one-node Slurm cluster of the test.
   libtomlplusplus-dev slurm-wlm munge
+  # The Python module and its tests, for Debian's /usr/bin/python3; matplotlib for the example.
+  pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-tqdm python3-matplotlib
 )
 missing=()
 for p in "${packages[@]}"; do

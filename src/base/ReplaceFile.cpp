@@ -56,7 +56,12 @@ bool FileReplacement::Open(const std::string& path, std::string& error, Mode mod
   for (int k = 0; fd_ < 0; ++k) {
     writing_ = TempPathFor(target_);
     fd_ = ::open(writing_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && (errno != EEXIST || k == 99)) return Fail(errno, error);
+    if (fd_ < 0 && (errno != EEXIST || k == 99)) {
+      // The file is there; what failed is its replacement beside it (in /proc, say).
+      if (!exists) return Fail(errno, error);
+      error = path_ + ": cannot make its replacement " + writing_ + ": " + std::strerror(errno);
+      return false;
+    }
   }
   // The replaced file's permissions; a new file's come from the umask.
   if (exists && ::fchmod(fd_, old.st_mode & 07777) != 0) {

@@ -22,6 +22,8 @@ void InstallStopHandlers() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // A closed terminal: the outputs are closed whole as after the others, not cut off.
+  sigaction(SIGHUP, &sa, nullptr);
 }
 
 const std::atomic<bool>& StopFlag() { return gStop; }

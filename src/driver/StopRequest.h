@@ -1,12 +1,12 @@
 #pragma once
-// The process's one request to stop: SIGINT and SIGTERM set it, and so may
+// The process's one request to stop: SIGINT, SIGTERM and SIGHUP set it, and so may
 // a front end (a sweep whose write failed, a test). Every run loop reads it
 // between ticks, so a run ends on a whole tick.
 #include <atomic>
 
 namespace virmal {
 
-// Installs the SIGINT and SIGTERM handlers and clears an earlier request.
+// Installs the SIGINT, SIGTERM and SIGHUP handlers and clears an earlier request.
 void InstallStopHandlers();
 // Set once a stop was asked for; what RunLimits::stop points at.
 const std::atomic<bool>& StopFlag();

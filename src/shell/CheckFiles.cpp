@@ -33,11 +33,12 @@ bool MayShare(const RunFile& a, const RunFile& b) {
 std::vector<RunFile> FilesOf(const Options& o) {
   std::vector<RunFile> files;
   if (o.load) files.push_back({"--load", "dump", *o.load, FileUse::kInput});
+  const bool logFile = o.log != kLogToStdout && o.log != kNoLog;
   if (!o.headless) {
-    files.push_back({"the window's log", "log", o.log, FileUse::kOutput, false});
+    if (logFile) files.push_back({"the window's log", "log", o.log, FileUse::kOutput, false});
     return files;
   }
-  if (o.log != kLogToStdout) files.push_back({"--log", "log", o.log, FileUse::kOutput});
+  if (logFile) files.push_back({"--log", "log", o.log, FileUse::kOutput});
   if (o.dump) files.push_back({"--dump", "dump", *o.dump, FileUse::kReplaced});
   if (o.png) files.push_back({"--png", "picture", *o.png, FileUse::kRenamedOver});
   if (o.record.file) files.push_back({"--record", "video", *o.record.file, FileUse::kRenamedOver});

@@ -1,8 +1,8 @@
 #pragma once
 // Where the Qt module is: found from the program's own file, never from the
 // working directory or the environment, so nothing outside can swap in other
-// code: next to the program in a build folder, under ../lib/virmal once
-// installed.
+// code: next to the program in a build folder, under ../lib/ARCH/virmal once
+// installed (../lib/virmal where the compiler names no architecture).
 #include <string>
 #include <vector>
 

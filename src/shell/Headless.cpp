@@ -7,9 +7,12 @@
 #include <memory>
 #include <ostream>
 #include <thread>
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "log/EventLog.h"
+#include "log/LogSink.h"
 #include "log/Utf8.h"
 #include "driver/RunLoop.h"
 #include "driver/StopRequest.h"
@@ -119,13 +122,21 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   const int32_t teamThreads = TickThreadsFor(*world, options.threads ? *options.threads : Workers::DefaultCount());
   const int32_t cores = Workers::Cores();
   const int32_t spare = std::max(cores - teamThreads - 1, 0);
-  const bool compressed = options.log != kLogToStdout && CompressedLogName(options.log);
+  const bool compressed = options.log != kLogToStdout && !WritesNoLog(options) && CompressedLogName(options.log);
   const int32_t zstdWorkers = compressed ? std::min(options.record.file ? spare / 2 : spare, 4) : 0;
 
+  // The default name empties an earlier run's log unasked; the user hears of it.
+  if (!options.logNamed && !options.quiet) {
+    struct stat info {};
+    if (::stat(options.log.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+      err << "virmal: emptying " << options.log << ", the log of an earlier run (" << info.st_size
+          << " bytes); --log FILE writes elsewhere\n";
+  }
   EventLog log;
   std::string error;
-  std::unique_ptr<LogOutput> logOutput = OpenHeadlessLog(options, world->TicksDone + 1, zstdWorkers, error);
-  if (!logOutput) {
+  std::unique_ptr<LogOutput> logOutput =
+      WritesNoLog(options) ? nullptr : OpenHeadlessLog(options, world->TicksDone + 1, zstdWorkers, error);
+  if (!logOutput && !WritesNoLog(options)) {
     err << "virmal: cannot prepare the " << error << "\n";
     return 1;
   }
@@ -142,6 +153,7 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   if (!options.load) GenerateWorld(*world, rng);
 
   MapCanvas* canvas = picture ? &picture->Canvas() : nullptr;
+  if (picture) picture->Watch(*world);
   // No team where it would not make the run faster.
   const std::unique_ptr<TickTeam> team = teamThreads > 1 ? std::make_unique<TickTeam>(teamThreads) : nullptr;
   // Only for a person watching: never into a file or a pipe, where it would be noise.
@@ -149,11 +161,16 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   if (!options.quiet && options.log != kLogToStdout && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO))
     progress.emplace(err, world->TicksDone, options.ticks, ProgressLine::Clock::now());
   int status = 0;
+  // The reader of --log - went away (head had its lines): not a failure of the run.
+  bool readerGone = false;
   HeadlessHook hook(recording, progress, summary.ticks);
   const LoopResult loop =
       RunTicks({*world, rng, log, canvas, team.get()}, {options.ticks, &StopFlag()}, &hook);
   summary.ticks += loop.ticks;
-  if (loop.end == LoopEnd::kLogFailed) {
+  if (loop.end == LoopEnd::kLogFailed && options.log == kLogToStdout &&
+      log.LastError() == DescribeLogFault("on standard output", EPIPE)) {
+    readerGone = true;
+  } else if (loop.end == LoopEnd::kLogFailed) {
     // The failed bytes are an earlier tick's, written while this one ran.
     if (progress) progress->Clear();
     err << "virmal: cannot write the " << log.LastError() << "; stopped after tick " << world->TicksDone << "\n";
@@ -167,7 +184,7 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   }
   if (progress) progress->Clear();
 
-  if (!log.Close() && status == 0) {
+  if (!log.Close() && status == 0 && !readerGone) {
     err << "virmal: cannot write the " << log.LastError() << "\n";
     status = 1;
   }
@@ -185,8 +202,15 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
     status = 1;
   }
   // With the log on stdout, the summary goes where the messages go.
-  PrintSummary(options.log == kLogToStdout ? err : out, *world, summary);
+  std::ostream& summaryOut = options.log == kLogToStdout ? err : out;
+  PrintSummary(summaryOut, *world, summary);
+  // A full disk or a closed pipe shows only when the line is flushed.
+  if (!summaryOut.flush() && &summaryOut == &out) {
+    err << "virmal: cannot write the summary line on standard output\n";
+    if (status == 0) status = 1;
+  }
   if (status == 0 && StopRequested()) status = 128 + StopRequested();
+  if (status == 0 && readerGone) status = 128 + SIGPIPE;
   return status;
 }
 

@@ -11,7 +11,8 @@
 namespace virmal {
 
 // Exit status: 0 done, 1 an output could not be written, 2 bad input,
-// 128 + signal when stopped by SIGINT or SIGTERM (after a clean close).
+// 128 + signal when stopped by SIGINT, SIGTERM or SIGHUP (after a clean close),
+// 141 (128 + SIGPIPE) when the reader of a log on stdout went away.
 int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& out, std::ostream& err);
 
 }  // namespace virmal

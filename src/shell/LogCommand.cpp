@@ -17,9 +17,15 @@ int RunLogCommand(int argc, char** argv) {
   std::string file;
   std::optional<std::string> grep;
   app.add_option("FILE", file, "the log")->required();
-  app.add_option("--grep", grep, "only the lines that contain TEXT (as typed, UTF-8)")->type_name("TEXT");
-  app.footer("Exit status: 0 printed; 1 the output could not be written; 2 a bad argument, or a file that cannot\n"
-             "be read or is damaged (the lines before the damage are printed).");
+  app.add_option("--grep", grep, "only the lines that contain TEXT (as typed: UTF-8, or CP1251 from a CP1251 terminal)")
+      ->type_name("TEXT");
+  app.footer("A name ending in .zst must be a zstd-compressed log; any other name is read as compressed when it\n"
+             "begins as zstd does. A compressed frame's lines are printed once the frame is found whole. Control\n"
+             "bytes are printed as \\xNN (\\u0080 to \\u009f as such), never raw; a last line cut off is printed\n"
+             "without a line end. A line longer than 1 MiB ends the reading: no event log has one.\n"
+             "\n"
+             "Exit status: 0 printed; 1 the output could not be written; 2 a bad argument, or a file that cannot\n"
+             "be read, is damaged or is no log (the lines before the damage are printed).");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -21,8 +21,10 @@ bool CompressedLogName(const std::string& path) {
   return path.size() > 4 && path.compare(path.size() - 4, 4, ".zst") == 0;
 }
 
+bool WritesNoLog(const Options& options) { return options.log == kNoLog; }
+
 std::unique_ptr<LogOutput> OpenHeadlessLog(const Options& options, uint64_t firstTick, int32_t zstdWorkers,
-                                           std::string& error) {
+                                           std::string& error, std::unique_ptr<LogFormatter> designed) {
   std::unique_ptr<LogSink> sink;
   std::string name = options.log;
   if (options.log == kLogToStdout) {
@@ -38,7 +40,7 @@ std::unique_ptr<LogOutput> OpenHeadlessLog(const Options& options, uint64_t firs
     sink = FileSink::Open(options.log, FileSink::kEmptyBeforeFirstWrite, error);
     if (!sink) return nullptr;
   }
-  std::unique_ptr<LogFormatter> formatter = std::make_unique<Cp1251Formatter>();
+  std::unique_ptr<LogFormatter> formatter = designed ? std::move(designed) : std::make_unique<Cp1251Formatter>();
   const LogTextForm form{options.logUtf8, options.logLf, options.logTicks};
   if (!form.Designed()) formatter = std::make_unique<ReformedFormatter>(std::move(formatter), form, firstTick);
   if (options.log != kLogToStdout && CompressedLogName(options.log)) {

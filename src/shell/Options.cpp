@@ -47,7 +47,7 @@ bool EndsWith(const std::string& text, const char* tail) {
   return true;
 }
 
-constexpr const char* kLogFormGroup = "The headless log's form (the window's log stays as designed)";
+constexpr const char* kLogFormGroup = "The log's form, headless or in the window (default: as designed)";
 constexpr const char* kBothGroup = "The window and headless runs";
 constexpr const char* kHeadlessGroup = "Headless runs";
 constexpr const char* kFilesGroup = "Files a headless run writes (each checked before the first tick)";
@@ -125,14 +125,19 @@ std::vector<OptionEntry> OptionTable() {
       {"--quiet", "--quiet", nullptr, kHeadlessGroup, "no seed line and no progress line on stderr", nullptr, nullptr,
        &Options::quiet},
       {"--log", "--log", "FILE", kFilesGroup,
-       "the event log, emptied at the start; default Srag.log. A name ending in .zst\n"
-       "is compressed with zstd as the run goes; - writes to stdout (the summary line\n"
-       "then goes to stderr)",
+       "the event log, emptied at the start; default Srag.log, whose earlier run's\n"
+       "lines are then lost with a line on stderr saying so (headless, not with\n"
+       "--quiet). A name ending in .zst is compressed with zstd as the run goes; -\n"
+       "writes to stdout (the summary line then goes to stderr; a reader that stops\n"
+       "early, as head does, ends the run quietly after its tick, dump and pictures\n"
+       "written); none writes no log at all. The window takes it too",
        nullptr,
        [](const std::string& t, Options& o) {
          o.log = t;
+         o.logNamed = true;
          return true;
-       }},
+       },
+       nullptr, true},
       {"--dump", "--dump", "FILE", kFilesGroup,
        "the world after the last tick; may be the --load file, which is then replaced\n"
        "only once the new dump is whole",
@@ -156,6 +161,17 @@ std::vector<OptionEntry> OptionTable() {
          o.pictureHeight = h;
          return true;
        }},
+      {"--view", "--view", "VIEW", kFilesGroup,
+       "designed (default) or clear: what --png and --record draw (and the window\n"
+       "shows first); clear is the window's clear view: square cells, the map centred,\n"
+       "names that never overlap",
+       "must be designed or clear",
+       [](const std::string& t, Options& o) {
+         if (t != "designed" && t != "clear") return false;
+         o.clearView = t == "clear";
+         return true;
+       },
+       nullptr, true},
       {"--record", "--record", "FILE", kFilesGroup,
        "a video of the run: a frame after every tick (or every K-th) and after the\n"
        "last, drawn as --png draws; FILE.mp4 is H.264, FILE.webm is VP9",
@@ -169,8 +185,9 @@ std::vector<OptionEntry> OptionTable() {
        "must be a whole number of 1 or more",
        [](const std::string& t, Options& o) { return base::ParseWhole<uint64_t>(t, 1, UINT64_MAX, o.record.every); }},
       {"--record-size", "--record-size", "WxH", kFilesGroup,
-       "the video's size, even sides from 2 to 16384; default the picture's size\n"
-       "rounded down to even sides",
+       "the video's size, even sides from 2 to 16384 and 8 x (W + 128) x (H + 128)\n"
+       "below 2^31, as FFmpeg's encoders take them (16384x16128 is the largest of\n"
+       "width 16384); default the picture's size rounded down to even sides",
        "must be WxH with even sides from 2 to 16384",
        [](const std::string& t, Options& o) {
          int32_t w = 0, h = 0;
@@ -190,16 +207,18 @@ std::vector<OptionEntry> OptionTable() {
          if (t != "cp1251" && t != "utf-8") return false;
          o.logUtf8 = t == "utf-8";
          return true;
-       }},
+       },
+       nullptr, true},
       {"--log-eol", "--log-eol", "EOL", kLogFormGroup, "crlf (as designed, default) or lf: the lines' ending",
        "must be crlf or lf",
        [](const std::string& t, Options& o) {
          if (t != "crlf" && t != "lf") return false;
          o.logLf = t == "lf";
          return true;
-       }},
+       },
+       nullptr, true},
       {"--log-ticks", "--log-ticks", nullptr, kLogFormGroup, "each line after its tick's number: t=123", nullptr,
-       nullptr, &Options::logTicks},
+       nullptr, &Options::logTicks, true},
       {"-h,--help", "--help", nullptr, kOtherGroup, "this help", nullptr, nullptr, &Options::help, true},
       {"--version", "--version", nullptr, kOtherGroup, "the version and the commit it was built from", nullptr, nullptr,
        &Options::version, true},
@@ -227,8 +246,10 @@ void Describe(CLI::App& app, const std::vector<OptionEntry>& entries, std::vecto
 
 const char* const kUsage =
     "usage: virmal [--seed S | --load FILE]\n"
+    "              [--view clear] [--log FILE|none] [--log-encoding utf-8] [--log-eol lf] [--log-ticks]\n"
+    "       virmal FILE   (the window with a saved world, as --load FILE: how a file manager opens one)\n"
     "       virmal --headless --rows N --cols M [--seed S] [--ticks T] [--log FILE] [--dump FILE]\n"
-    "              [--load FILE] [--png FILE] [--picture-size WxH] [--threads K] [--quiet]\n"
+    "              [--load FILE] [--png FILE] [--picture-size WxH] [--view clear] [--threads K] [--quiet]\n"
     "              [--record FILE.mp4|FILE.webm [--record-every K] [--record-size WxH] [--record-fps F]]\n"
     "              [--log-encoding utf-8] [--log-eol lf] [--log-ticks]\n";
 
@@ -269,8 +290,14 @@ std::string Footer() {
       "The window needs a display. Without one, run headless, for example:\n"
       "  virmal --headless --rows 20 --cols 30 --png map.png\n"
       "\n"
-      "Exit status: 0 done; 1 an output could not be written; 2 a bad argument, dump or file name\n"
-      "(nothing is touched), or no display for the window; 128 + the signal after SIGINT or SIGTERM.";
+      "Without --log, a headless run or the window writes Srag.log in the working directory,\n"
+      "emptying the log an earlier run left there.\n"
+      "A value may itself begin with -- only as --opt=value: --dump --quiet is refused.\n"
+      "\n"
+      "Exit status: 0 done; 1 an output (the summary line included) could not be written; 2 a bad\n"
+      "argument, dump or file name (nothing is touched), or no display for the window; 128 + the\n"
+      "signal after SIGINT, SIGTERM or SIGHUP (the outputs closed whole); 141 when the reader of\n"
+      "--log - stopped early.";
   return text;
 }
 
@@ -281,6 +308,21 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   CLI::App app;
   std::vector<CLI::Option*> handles;
   Describe(app, entries, handles);
+  // `--dump --quiet` is far more likely a value forgotten than a file named
+  // --quiet; such a value must be given as --dump=--quiet.
+  for (std::size_t k = 0; k + 1 < args.size(); ++k) {
+    const auto entry = std::find_if(entries.begin(), entries.end(), [&](const OptionEntry& e) {
+      return e.value && args[k] == e.flag;
+    });
+    if (entry == entries.end()) continue;
+    const std::string& next = args[k + 1];
+    if (next.rfind("--", 0) == 0 || next == "-h") {
+      error = std::string(entry->flag) + " needs a value, not the option '" + next + "' (a value of that text is given as " +
+              entry->flag + "=" + next + ")";
+      return false;
+    }
+    ++k;
+  }
   std::vector<std::string> words(args.rbegin(), args.rend());  // the library takes them last first
   try {
     app.parse(words);
@@ -324,7 +366,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       return false;
     }
   }
-  const std::vector<std::string> extras = app.remaining();
+  std::vector<std::string> extras = app.remaining();
+  // The window takes its dump as a bare word too: a file manager opens one so (the desktop entry's %f).
+  if (!o.headless && !o.load && extras.size() == 1 && !extras.front().empty() && extras.front()[0] != '-') {
+    o.load = extras.front();
+    extras.clear();
+  }
   if (!extras.empty()) {
     error = "unknown argument '" + extras.front() + "'";
     return false;
@@ -337,7 +384,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   if (!o.headless) {
     for (const OptionEntry& entry : entries) {
       if (!entry.windowToo && given.count(entry.flag) && entry.field != &Options::headless) {
-        error = std::string(entry.flag) + " needs --headless; the window takes only --seed and --load";
+        std::string takes;
+        for (const OptionEntry& other : entries) {
+          if (!other.windowToo || other.field == &Options::help || other.field == &Options::version) continue;
+          takes += (takes.empty() ? "" : ", ") + std::string(other.flag);
+        }
+        error = std::string(entry.flag) + " needs --headless; the window takes only " + takes;
         return false;
       }
     }
@@ -347,7 +399,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
     return false;
   }
 #if !VIRMAL_WITH_ZSTD
-  if (o.headless && o.log != kLogToStdout && CompressedLogName(o.log)) {
+  if (o.log != kLogToStdout && CompressedLogName(o.log)) {
     error = "--log " + o.log + ": a compressed log needs zstd, which this build leaves out (VIRMAL_ZSTD=OFF)";
     return false;
   }
@@ -355,6 +407,21 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   for (const char* flag : {"--record-every", "--record-size", "--record-fps"}) {
     if (given.count(flag) && !o.record.file) {
       error = std::string(flag) + " needs --record FILE";
+      return false;
+    }
+  }
+  if (o.record.file) {
+    // Told now, before the old log is emptied, not by the encoder once the run has begun.
+    const bool own = o.record.width != 0;
+    const int32_t w = own ? o.record.width : std::max(o.pictureWidth, 2) & ~1;
+    const int32_t h = own ? o.record.height : std::max(o.pictureHeight, 2) & ~1;
+    if (!VideoFrameFits(w, h)) {
+      error = std::string(own ? "--record-size " : "--picture-size ") +
+              (own ? std::to_string(w) + "x" + std::to_string(h)
+                   : std::to_string(o.pictureWidth) + "x" + std::to_string(o.pictureHeight)) +
+              " is larger than a video's frame may be: 8 x (W + 128) x (H + 128) must stay below 2^31, as 16384x16128 "
+              "does" +
+              (own ? "" : "; give a smaller --record-size");
       return false;
     }
   }

@@ -12,6 +12,8 @@ namespace virmal {
 
 // The name --log takes for standard output.
 inline constexpr const char* kLogToStdout = "-";
+// The name --log takes for no log at all.
+inline constexpr const char* kNoLog = "none";
 
 struct Options {
   bool headless = false;
@@ -20,6 +22,7 @@ struct Options {
   std::optional<uint32_t> seed;
   std::optional<uint64_t> ticks;
   std::string log = "Srag.log";
+  bool logNamed = false;  // --log given: the default's earlier log is then the user's to lose
   std::optional<std::string> dump;
   // The saved world to start from, headless or in the window; main has
   // already read it once and found it sound.
@@ -30,9 +33,11 @@ struct Options {
   // Threads that share a tick of a large map; one per core when not given.
   std::optional<int32_t> threads;
   bool quiet = false;
+  // --view clear: --png, --record and the window show the clear view.
+  bool clearView = false;
   // --record and its settings.
   RecordOptions record;
-  // The log's form for a person or a pipe; the window's stays as designed.
+  // The log's form for a person or a pipe, headless or in the window.
   bool logUtf8 = false;   // --log-encoding utf-8
   bool logLf = false;     // --log-eol lf
   bool logTicks = false;  // --log-ticks

@@ -12,6 +12,7 @@
 #endif
 
 #include "log/Utf8.h"
+#include "shell/OpenLog.h"
 
 namespace virmal {
 namespace {
@@ -34,12 +35,44 @@ bool LooksLikeUtf8(const std::string& bytes) {
   return true;
 }
 
+// No log line comes near this; a file that does is no log, and is not held in memory.
+constexpr std::size_t kLineLimit = std::size_t{1} << 20;
+
+// Control bytes as \xNN (C1 controls as \u0080..\u009f): a line must never
+// move a terminal's cursor, change its colours or split in two.
+std::string Printable(const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const auto b = static_cast<unsigned char>(text[k]);
+    if ((b < 0x20 && b != '\t') || b == 0x7f) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else if (b == 0xC2 && k + 1 < text.size() && static_cast<unsigned char>(text[k + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[k + 1]) <= 0x9f) {
+      const auto c = static_cast<unsigned char>(text[++k]);
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += text[k];
+    }
+  }
+  return out;
+}
+
 // Cuts the bytes into lines and prints those that match.
 class LinePrinter {
  public:
   LinePrinter(const std::optional<std::string>& grep, std::ostream& out) : grep_(grep), out_(out) {}
 
+  // False once a line has run past kLineLimit: the file is no log.
+  bool TooLong() const { return tooLong_; }
+
   void Add(const char* data, std::size_t size) {
+    if (tooLong_) return;
     // The encoding is decided by the first bytes that are not ASCII: CP1251
     // Cyrillic is never valid UTF-8 for long.
     if (!decided_) {
@@ -64,7 +97,8 @@ class LinePrinter {
       all.swap(pending_);
       Split(all.data(), all.size());
     }
-    if (!partial_.empty()) Emit(partial_);
+    // A line cut off (a run killed while writing, say) is shown without the line end that would make it look whole.
+    if (!partial_.empty() && !tooLong_) Emit(partial_, false);
     partial_.clear();
     out_.flush();
   }
@@ -80,7 +114,17 @@ class LinePrinter {
     while (data < end) {
       const char* lf = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(end - data)));
       if (!lf) {
+        if (partial_.size() + static_cast<std::size_t>(end - data) > kLineLimit) {
+          tooLong_ = true;
+          partial_.clear();
+          return;
+        }
         partial_.append(data, end);
+        return;
+      }
+      if (partial_.size() + static_cast<std::size_t>(lf - data) > kLineLimit) {
+        tooLong_ = true;
+        partial_.clear();
         return;
       }
       if (partial_.empty()) {
@@ -94,16 +138,17 @@ class LinePrinter {
     }
   }
 
-  void Emit(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  void Emit(std::string_view line, bool ended = true) {
+    if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string text = utf8_ ? std::string(line) : Cp1251ToUtf8(line);
     if (grep_ && text.find(*grep_) == std::string::npos) return;
-    out_ << text << '\n';
+    out_ << Printable(text);
+    if (ended) out_ << '\n';
   }
 
   const std::optional<std::string>& grep_;
   std::ostream& out_;
-  bool decided_ = false, utf8_ = false;
+  bool decided_ = false, utf8_ = false, tooLong_ = false;
   std::string pending_;  // bytes read before the encoding was decided
   std::string partial_;  // a line not yet ended
 };
@@ -113,7 +158,10 @@ struct FileCloser {
 };
 
 #if VIRMAL_WITH_ZSTD
-// The compressed log's bytes, decoded as they are read.
+// The compressed log's bytes, decoded as they are read. A frame's text is
+// printed once its checksum has passed, so that a damaged frame shows none
+// of itself; the program's frames hold some 4 MiB, and a frame of another
+// writer's larger than kFrameHold is printed as it decodes.
 class Decompressor {
  public:
   Decompressor() : stream_(ZSTD_createDStream()), decoded_(ZSTD_DStreamOutSize()) {}
@@ -129,7 +177,8 @@ class Decompressor {
       ZSTD_outBuffer dst{decoded_.data(), decoded_.size(), 0};
       frameLeft_ = ZSTD_decompressStream(stream_, &dst, &src);
       if (ZSTD_isError(frameLeft_)) return damage = std::string("is damaged: ") + ZSTD_getErrorName(frameLeft_), false;
-      printer.Add(decoded_.data(), dst.pos);
+      Hold(decoded_.data(), dst.pos, printer);
+      if (printer.TooLong()) return true;
     }
     return true;
   }
@@ -142,7 +191,7 @@ class Decompressor {
       const std::size_t left = ZSTD_decompressStream(stream_, &dst, &src);
       if (ZSTD_isError(left)) break;
       frameLeft_ = left;
-      printer.Add(decoded_.data(), dst.pos);
+      Hold(decoded_.data(), dst.pos, printer);
       if (dst.pos == 0) break;
     }
     if (frameLeft_ == 0) return true;
@@ -150,9 +199,27 @@ class Decompressor {
     return false;
   }
 
+  static constexpr std::size_t kFrameHold = std::size_t{64} << 20;
+
  private:
+  // Keeps the frame's text until the frame is whole.
+  void Hold(const char* data, std::size_t size, LinePrinter& printer) {
+    if (held_.size() + size > kFrameHold) {
+      printer.Add(held_.data(), held_.size());
+      held_.clear();
+      printer.Add(data, size);
+    } else {
+      held_.append(data, size);
+    }
+    if (frameLeft_ == 0) {
+      printer.Add(held_.data(), held_.size());
+      held_.clear();
+    }
+  }
+
   ZSTD_DStream* stream_;
   std::vector<char> decoded_;
+  std::string held_;  // the text of the frame not yet whole
   std::size_t frameLeft_ = 0;  // ZSTD_decompressStream's hint: 0 once a frame is complete
 };
 #else
@@ -175,7 +242,12 @@ int PrintLog(const std::string& path, const std::optional<std::string>& grep, st
     err << "virmal: cannot read the log " << path << ": " << std::strerror(errno) << "\n";
     return 2;
   }
-  LinePrinter printer(grep, out);
+  // Typed in a CP1251 terminal, the text is CP1251; the lines it is matched with are UTF-8 by now.
+  std::optional<std::string> wanted = grep;
+  if (wanted && !LooksLikeUtf8(*wanted)) wanted = Cp1251ToUtf8(*wanted);
+  LinePrinter printer(wanted, out);
+  // The name promises the form: a .zst that is not zstd is refused, not shown as text.
+  const bool named = CompressedLogName(path);
   std::vector<char> in(1 << 20);
   std::unique_ptr<Decompressor> zstd;
   bool first = true;
@@ -187,15 +259,22 @@ int PrintLog(const std::string& path, const std::optional<std::string>& grep, st
       break;
     }
     if (first && n >= 4 && std::memcmp(in.data(), kZstdMagic, 4) == 0) zstd = std::make_unique<Decompressor>();
+    if (first && named && !zstd) {
+      damage = "is not compressed with zstd, as a name ending in .zst says";
+      break;
+    }
     first = false;
     if (!zstd) {
       printer.Add(in.data(), n);
     } else if (!zstd->Feed(in.data(), n, printer, damage)) {
       break;
     }
+    if (printer.TooLong()) break;
   }
-  if (zstd && damage.empty()) zstd->Finish(printer, damage);
+  if (zstd && damage.empty() && !printer.TooLong()) zstd->Finish(printer, damage);
   printer.Finish();
+  if (printer.TooLong())
+    damage = "has a line longer than " + std::to_string(kLineLimit >> 20) + " MiB, which no event log has";
   if (!damage.empty()) {
     err << "virmal: the log " << path << " " << damage << "\n";
     return 2;

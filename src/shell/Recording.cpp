@@ -1,9 +1,16 @@
 #include "shell/Recording.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 
 namespace virmal {
+
+bool VideoFrameFits(int32_t width, int32_t height) {
+  // As libavutil's av_image_check_size2 computes it, which every encoder's start calls.
+  const int64_t stride = 8 * (static_cast<int64_t>(width) + 128), rows = static_cast<int64_t>(height) + 128;
+  return width > 0 && height > 0 && stride * rows < INT32_MAX;
+}
 
 bool RunRecording::Start(int32_t runThreads, std::string& error) {
   if (!options_.file) return true;

@@ -16,6 +16,11 @@ struct RecordOptions {
   double fps = 10;                  // the window's designed pace
 };
 
+// Whether FFmpeg takes a frame of w x h, whatever the codec: it refuses one
+// whose size with a margin of 128, 8 x (w + 128) x (h + 128), reaches 2^31
+// (16384 x 16128 fits, 16384 x 16130 does not).
+bool VideoFrameFits(int32_t width, int32_t height);
+
 class RunRecording {
  public:
   // `picture` may be null only when no file is asked for.

@@ -1,7 +1,7 @@
 // The program: the window, a headless run with --headless, or a subcommand.
 // A plain headless run needs only the simulation; the window and the PNG
 // picture and the video load the Qt module that sits next to the program (or
-// under ../lib/virmal, installed). A build without the window
+// under ../lib/ARCH/virmal, installed). A build without the window
 // (VIRMAL_WINDOW=OFF) has no module and turns them down.
 #include <exception>
 #include <iostream>

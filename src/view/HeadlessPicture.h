@@ -5,6 +5,7 @@
 #include <string>
 
 #include "view/MapCanvas.h"
+#include "world/World.h"
 
 namespace virmal {
 
@@ -21,6 +22,9 @@ class HeadlessPicture {
  public:
   virtual ~HeadlessPicture() = default;
   virtual MapCanvas& Canvas() = 0;
+  // The world the run ticks, for a picture drawn from it rather than from the
+  // canvas (the clear view); it outlives the picture's use of it.
+  virtual void Watch(const World&) {}
   virtual bool SavePng(const std::string& path, std::string& error) = 0;
   // Creates the video file; every failure names the file and the reason.
   virtual bool StartVideo(const VideoRequest& request, std::string& error) = 0;

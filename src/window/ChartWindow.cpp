@@ -10,7 +10,11 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QLogValueAxis>
 #include <QtCharts/QValueAxis>
+
+#include <charconv>
+#include <cmath>
 
 #include "window/SaveBeside.h"
 #include "window/Toolkit.h"
@@ -38,9 +42,12 @@ ChartWindow::ChartWindow(QWidget* owner, std::function<std::string()> fileStem, 
   ticks_ = new QValueAxis;
   ticks_->setTitleText(QStringLiteral(u"такт"));
   ticks_->setLabelFormat(QStringLiteral("%d"));
-  statesAxis_ = new QValueAxis;
-  statesAxis_->setTitleText(QStringLiteral(u"государств"));
-  statesAxis_->setLabelFormat(QStringLiteral("%d"));
+  // Logarithmic: the last few states of a run are as plain as its first thousands.
+  statesAxis_ = new QLogValueAxis;
+  statesAxis_->setTitleText(QStringLiteral(u"государств (логарифмическая шкала)"));
+  statesAxis_->setLabelFormat(QStringLiteral("%g"));
+  statesAxis_->setBase(10);
+  statesAxis_->setMinorTickCount(8);
   shareAxis_ = new QValueAxis;
   shareAxis_->setTitleText(QStringLiteral(u"доля лидера, %"));
   shareAxis_->setRange(0, 100);
@@ -55,7 +62,7 @@ ChartWindow::ChartWindow(QWidget* owner, std::function<std::string()> fileStem, 
   view_ = new QChartView(chart);
   view_->setRenderHint(QPainter::Antialiasing);
 
-  auto* save = new QPushButton(QStringLiteral(u"Сохранить PNG"));
+  auto* save = new QPushButton(QStringLiteral(u"Сохранить PNG и CSV"));
   save->setFocusPolicy(Qt::NoFocus);
   status_ = new QLabel;
   auto* bar = new QHBoxLayout;
@@ -80,7 +87,8 @@ void ChartWindow::Reset() {
   stride_ = 1;
   maxStates_ = 1;
   ticks_->setRange(0, 10);
-  statesAxis_->setRange(0, 10);
+  statesAxis_->setRange(1, 10);
+  history_ = nullptr;
 }
 
 void ChartWindow::Rebuild(const RunHistory& history) {
@@ -97,6 +105,7 @@ void ChartWindow::Rebuild(const RunHistory& history) {
 
 void ChartWindow::Follow(const RunHistory& history) {
   const auto& points = history.Points();
+  history_ = &history;
   if (points.size() < taken_) Reset();
   if (points.size() == taken_) return;
   QList<QPointF> states, share;
@@ -115,9 +124,22 @@ void ChartWindow::Follow(const RunHistory& history) {
   }
   ticks_->setRange(static_cast<qreal>(points.front().tick),
                    static_cast<qreal>(std::max(points.back().tick, points.front().tick + 10)));
-  statesAxis_->setRange(0, std::max(maxStates_, 10));
+  // From 1 to the power of ten above the most states seen.
+  statesAxis_->setRange(1, std::pow(10.0, std::ceil(std::log10(std::max(maxStates_, 10)))));
   ticks_->applyNiceNumbers();
-  statesAxis_->applyNiceNumbers();
+}
+
+std::string ChartCsv(const RunHistory& history) {
+  std::string text = "tick,states,leader_size,leader_share\n";
+  char share[64];
+  for (const TickPoint& point : history.Points()) {
+    const double fraction = history.Cities() > 0 ? static_cast<double>(point.leaderSize) / history.Cities() : 0.0;
+    // The shortest text that reads back as the same fraction.
+    const auto end = std::to_chars(share, share + sizeof share, fraction).ptr;
+    text += std::to_string(point.tick) + ',' + std::to_string(point.states) + ',' + std::to_string(point.leaderSize) +
+            ',' + std::string(share, end) + '\n';
+  }
+  return text;
 }
 
 int ChartWindow::PointsShown() const { return static_cast<int>(states_->count()); }
@@ -130,11 +152,15 @@ bool ChartWindow::Save(std::string& written, std::string& error) {
     error = "the chart could not be drawn as PNG";
     return false;
   }
-  if (!WriteNewFile(saveDir_, fileStem_() + "-chart", ".png",
+  const std::string stem = fileStem_() + "-chart";
+  if (!WriteNewFile(saveDir_, stem, ".png",
                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), written, error)) {
     return false;
   }
-  said_ = QStringLiteral(u"Сохранено: %1").arg(QString::fromStdString(written));
+  // Its data beside it, every tick, not only the points drawn.
+  static const RunHistory kNone;
+  if (!WriteNewFile(saveDir_, stem, ".csv", ChartCsv(history_ ? *history_ : kNone), savedCsv_, error)) return false;
+  said_ = QStringLiteral(u"Сохранено: %1, %2").arg(QString::fromStdString(written), QString::fromStdString(savedCsv_));
   status_->setText(said_);
   return true;
 }

@@ -13,8 +13,13 @@ class QChartView;
 class QLabel;
 class QLineSeries;
 class QValueAxis;
+class QLogValueAxis;
 
 namespace virmal {
+
+// The chart's data: "tick,states,leader_size,leader_share", one row per tick
+// of the history, the share a fraction of the map from 0 to 1.
+std::string ChartCsv(const RunHistory& history);
 
 class ChartWindow : public QWidget {
  public:
@@ -26,12 +31,15 @@ class ChartWindow : public QWidget {
   void Follow(const RunHistory& history);
   // Forgets every point, for a new run.
   void Reset();
-  // Writes the chart as a PNG beside the other saved files; says where in the window.
+  // Writes the chart as a PNG beside the other saved files, and its data as
+  // CSV beside the PNG; says where in the window.
   bool Save(std::string& written, std::string& error);
 
   int PointsShown() const;
   QChartView* View() const { return view_; }
   const QString& Said() const { return said_; }
+  // The CSV the last Save wrote.
+  const std::string& SavedCsv() const { return savedCsv_; }
 
  private:
   void Rebuild(const RunHistory& history);
@@ -42,10 +50,12 @@ class ChartWindow : public QWidget {
   QLineSeries* states_;
   QLineSeries* share_;
   QValueAxis* ticks_;
-  QValueAxis* statesAxis_;
+  QLogValueAxis* statesAxis_;
   QValueAxis* shareAxis_;
   QLabel* status_;
   QString said_;
+  std::string savedCsv_;
+  const RunHistory* history_ = nullptr;  // the one followed
   std::size_t taken_ = 0;  // history points looked at
   std::size_t stride_ = 1;  // one point drawn in so many ticks, so that long runs stay light
   int32_t maxStates_ = 1;

@@ -8,6 +8,7 @@
 
 #include "render/PictureCanvas.h"
 #include "shell/Headless.h"
+#include "window/ClearPicture.h"
 #include "window/Main.h"
 #include "window/QtThreadsLeave.h"
 
@@ -28,6 +29,10 @@ int RunHeadlessPicture(char* program, const virmal::Options& options) {
   char* qtArgv[] = {program, nullptr};
   const virmal::QtThreadsLeave threads;  // before the application: it ends after it
   QGuiApplication app(qtArgc, qtArgv);
+  if (options.clearView) {
+    virmal::ClearPngPicture picture(options.pictureWidth, options.pictureHeight);
+    return virmal::RunHeadless(options, &picture, std::cout, std::cerr);
+  }
   virmal::PngPicture picture(options.pictureWidth, options.pictureHeight);
   return virmal::RunHeadless(options, &picture, std::cout, std::cerr);
 }
@@ -37,7 +42,7 @@ int RunHeadlessPicture(char* program, const virmal::Options& options) {
 extern "C" __attribute__((visibility("default"))) int VirmalGuiMain(int argc, char** argv,
                                                                      const virmal::Options* options) {
   try {
-    if (!options->headless) return virmal::RunWindow(argc, argv, options->seed, options->load);
+    if (!options->headless) return virmal::RunWindow(argc, argv, *options);
     return RunHeadlessPicture(argc > 0 ? argv[0] : const_cast<char*>("virmal"), *options);
   } catch (const std::exception& e) {
     std::cerr << "virmal: " << e.what() << "\n";

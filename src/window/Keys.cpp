@@ -25,7 +25,12 @@ constexpr KeyBinding kKeys[] = {
     {Qt::Key_Equal, kNone, nullptr, nullptr, &TFmMain::FasterKey},
     {Qt::Key_Minus, kNone, nullptr, nullptr, &TFmMain::SlowerKey},
     {Qt::Key_End, kNone, u"End", u"до конца как можно быстрее (любая клавиша остановит)", &TFmMain::RunToEndKey},
-    {Qt::Key_I, kNone, u"I", u"сведения о прогоне", &TFmMain::InfoKey},
+    {Qt::Key_Plus, kCtrl, u"Ctrl +  Ctrl −", u"крупнее, мельче (и колесо мыши у указателя)", &TFmMain::ZoomInKey},
+    {Qt::Key_Equal, kCtrl, nullptr, nullptr, &TFmMain::ZoomInKey},
+    {Qt::Key_Minus, kCtrl, nullptr, nullptr, &TFmMain::ZoomOutKey},
+    {Qt::Key_0, kNone, u"0  Ctrl 0", u"вся карта, как задумано", &TFmMain::FitKey},
+    {Qt::Key_0, kCtrl, nullptr, nullptr, &TFmMain::FitKey},
+    {Qt::Key_I, kNone, u"I", u"сведения о прогоне (в полосе под картой)", &TFmMain::InfoKey},
     {Qt::Key_V, kNone, u"V", u"вид: как задумано или ясный", &TFmMain::ViewKey},
     {Qt::Key_G, kNone, u"G", u"окно с графиком", &TFmMain::ChartKey},
     {Qt::Key_L, kNone, u"L", u"окно журнала", &TFmMain::LogKey},
@@ -66,7 +71,7 @@ bool FieldKeeps(const QKeyEvent& event) {
 
 std::span<const KeyBinding> WindowKeys() { return kKeys; }
 
-const KeyBinding* FindKey(const QKeyEvent& event) {
+const KeyBinding* FindKey(const QKeyEvent& event, bool byKeyPlace) {
   const Qt::KeyboardModifiers modifiers =
       event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   auto find = [modifiers](int key) -> const KeyBinding* {
@@ -77,7 +82,7 @@ const KeyBinding* FindKey(const QKeyEvent& event) {
   };
   if (const KeyBinding* binding = find(event.key())) return binding;
   // A Cyrillic layout sends Ш for the key of I; the key's place says which it is.
-  if ((event.key() < Qt::Key_A || event.key() > Qt::Key_Z) && QGuiApplication::platformName() == u"xcb") {
+  if (byKeyPlace && (event.key() < Qt::Key_A || event.key() > Qt::Key_Z) && QGuiApplication::platformName() == u"xcb") {
     const Qt::Key letter = LetterOfKeyCode(event.nativeScanCode());
     if (letter != Qt::Key_unknown) return find(letter);
   }
@@ -100,9 +105,14 @@ bool KeyFilter::eventFilter(QObject* target, QEvent* event) {
   }
   // A key a field did not take comes on to the field's window: it is still the field's.
   const QWidget* focus = QApplication::focusWidget();
-  const bool inField = qobject_cast<QLineEdit*>(widget) ||
-                       (focus && focus->window() == widget->window() && qobject_cast<const QLineEdit*>(focus));
-  if (inField && FieldKeeps(key)) return false;
+  const QLineEdit* field = qobject_cast<QLineEdit*>(widget);
+  if (!field && focus && focus->window() == widget->window()) field = qobject_cast<const QLineEdit*>(focus);
+  // The log window's filter searches; the run is steered wherever the focus is.
+  const bool ownWindowsField = field && field->window() != &form_;
+  // Digits stay text there: a filter looks for numbers (0 fits the map only outside it).
+  const bool digit = key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9 &&
+                     !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  if (field && FieldKeeps(key) && !(ownWindowsField && !digit && FindKey(key, false))) return false;
   const KeyBinding* binding = FindKey(key);
   if (!binding) return false;
   void (TFmMain::*const action)() = binding->action;

@@ -22,13 +22,15 @@ struct KeyBinding {
 std::span<const KeyBinding> WindowKeys();
 
 // The binding a key press asks for, or none. A letter typed on another
-// keyboard layout counts as the Latin letter of the same key.
-const KeyBinding* FindKey(const QKeyEvent& event);
+// keyboard layout counts as the Latin letter of the same key, unless
+// `byKeyPlace` is false.
+const KeyBinding* FindKey(const QKeyEvent& event, bool byKeyPlace = true);
 
 // Sends the keys pressed in the form and in its own windows to the table
 // before any control sees them, so that no control's default (a focused
-// button pressed by Space) can act instead. A text field keeps the keys that
-// edit it.
+// button pressed by Space) can act instead. A field of the main window keeps
+// the keys that edit it; the log window's filter keeps only the keys that are
+// not the window's (a Cyrillic letter types there, Space pauses).
 class KeyFilter : public QObject {
  public:
   explicit KeyFilter(TFmMain& form);

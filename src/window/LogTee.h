@@ -3,6 +3,7 @@
 // also goes to the log window, while it is open. The file stays as it is.
 #include <memory>
 
+#include "log/LogFormatter.h"
 #include "log/LogSink.h"
 #include "window/LogLines.h"
 
@@ -22,6 +23,23 @@ class LogTee final : public LogSink {
 
  private:
   std::unique_ptr<LogSink> file_;
+  std::shared_ptr<LogTap> tap_;
+};
+
+// The designed text of a log written in another form (UTF-8, LF, ticks,
+// zstd): the log window reads the designed lines, before the form and the
+// compression take them. A batch formatted again after a later formatter
+// failed (for want of memory) shows twice in the window, never in the file.
+class TapFormatter final : public LogFormatter {
+ public:
+  explicit TapFormatter(std::shared_ptr<LogTap> tap) : tap_(std::move(tap)) {}
+  void Format(const LogBatch& batch, bool, ByteBuffer& out) override {
+    const std::size_t before = out.size;
+    FormatBatch(batch, out);
+    tap_->Append(std::string_view(out.data.get() + before, out.size - before));
+  }
+
+ private:
   std::shared_ptr<LogTap> tap_;
 };
 

@@ -58,6 +58,11 @@ LogWindow::LogWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   layout->addWidget(view_, 1);
   layout->addWidget(status_);
   QObject::connect(filter_, &QLineEdit::textChanged, this, [this] { tk::RunGuarded(this, [this] { Refilter(); }); });
+  // Where the user leaves the list says whether it follows the run: at the latest line it does.
+  QScrollBar* bar = view_->verticalScrollBar();
+  QObject::connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+    if (!adjusting_) following_ = value >= bar->maximum();
+  });
   Refresh(true);
 }
 
@@ -76,17 +81,21 @@ QString LogWindow::ShownLine(int row) const {
   return filterText_.isEmpty() ? lines_.At(k) : lines_.Numbered(matching_[k]);
 }
 
-void LogWindow::Take(std::string_view cp1251) {
+void LogWindow::Take(std::string cp1251) {
   if (cp1251.empty()) return;
-  // The view follows the run while it shows the latest line.
-  const QScrollBar* bar = view_->verticalScrollBar();
-  const bool follow = bar->value() >= bar->maximum();
+  // The view follows the run unless the user has scrolled away from the latest line.
+  const bool follow = following_;
+  adjusting_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{adjusting_};
   // Otherwise the line at the top stays there, while it is held.
   const int topRow = view_->indexAt(QPoint(1, 1)).row();
   const uint64_t topLine = topRow < 0 ? 0 : NumberOf(topRow);
   model_->Reset([&] {
     const uint64_t from = lines_.End();
-    lines_.Add(cp1251);
+    lines_.Add(std::move(cp1251));
     if (filterText_.isEmpty()) return;
     const auto dropped = std::lower_bound(matching_.begin(), matching_.end(), lines_.First());
     matching_.erase(matching_.begin(), dropped);
@@ -113,6 +122,12 @@ int LogWindow::RowOf(uint64_t number) const {
 }
 
 void LogWindow::Reset() {
+  following_ = true;
+  adjusting_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{adjusting_};
   model_->Reset([this] {
     lines_.Clear();
     matching_.clear();
@@ -121,6 +136,12 @@ void LogWindow::Reset() {
 }
 
 void LogWindow::Refilter() {
+  following_ = true;
+  adjusting_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{adjusting_};
   model_->Reset([this] {
     filterText_ = filter_->text();
     matching_.clear();
@@ -132,8 +153,19 @@ void LogWindow::Refilter() {
   Refresh(true);
 }
 
+void LogWindow::SayNoLog(bool none) {
+  noLog_ = none;
+  Refresh(following_);
+}
+
 void LogWindow::Refresh(bool follow) {
+  // Laid out now, not later: the scroll bar's range is the new one before it is moved.
+  view_->doItemsLayout();
   if (follow) view_->scrollToBottom();
+  if (noLog_) {
+    status_->setText(QStringLiteral(u"Журнал не пишется (--log none)"));
+    return;
+  }
   status_->setText(filterText_.isEmpty()
                        ? QStringLiteral(u"Последние строки журнала: %1").arg(lines_.Size())
                        : QStringLiteral(u"Строк с «%1»: %2 из последних %3").arg(filterText_).arg(matching_.size()).arg(lines_.Size()));

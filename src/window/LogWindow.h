@@ -2,6 +2,7 @@
 // A window of its own with the latest lines of the event log in UTF-8,
 // following the run, and a field that shows only the lines holding its text.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,9 +23,13 @@ class LogWindow : public QWidget {
   ~LogWindow() override;
 
   // Lines the log has written since the last call.
-  void Take(std::string_view cp1251);
+  void Take(std::string cp1251);
+  // Whether it shows the latest line as the run goes: until the user scrolls up.
+  bool Following() const { return following_; }
   // Forgets every line, for a new run.
   void Reset();
+  // With --log none there are no lines to show: the window says so.
+  void SayNoLog(bool none);
 
   QLineEdit* FilterField() const { return filter_; }
   QListView* View() const { return view_; }
@@ -42,6 +47,9 @@ class LogWindow : public QWidget {
   void Refresh(bool follow);
 
   LogLines lines_;
+  bool following_ = true;
+  bool adjusting_ = false;
+  bool noLog_ = false;  // the list moved by the window itself, not by the user
   // The numbers of the lines that hold the filter's text, when there is one.
   std::vector<uint64_t> matching_;
   QString filterText_;

@@ -12,7 +12,9 @@
 #include "log/FileSink.h"
 #include "log/SyncLogWriter.h"
 #include "shell/LoadWorld.h"
+#include "shell/OpenLog.h"
 #include "window/ChartWindow.h"
+#include "window/InfoStrip.h"
 #include "window/Keys.h"
 #include "window/LogTee.h"
 #include "window/LogWindow.h"
@@ -78,11 +80,13 @@ TFmMain::TFmMain(FormSettings settings)
 
   // Everything added to the design comes through the keys, the mouse over the map and the overlay.
   ImScene->OnPaint = [this](QPainter& painter) { PaintOverlay(painter); };
-  ImScene->OnMouseMove = [this](QPoint at) { HoverMap(at); };
+  ImScene->OnMouseMove = [this](QPoint at, Qt::MouseButtons buttons) { HoverMap(at, buttons); };
   ImScene->OnMouseLeave = [this] { HoverMap(std::nullopt); };
-  ImScene->OnMouseDown = [this](QPoint at, Qt::MouseButton button) {
-    if (button == Qt::LeftButton) ClickMap(at);
-  };
+  ImScene->OnMouseDown = [this](QPoint at, Qt::MouseButton button) { PressMap(at, button); };
+  ImScene->OnMouseUp = [this](QPoint at, Qt::MouseButton button) { ReleaseMap(at, button); };
+  ImScene->OnWheel = [this](QPoint at, double notches) { WheelMap(at, notches); };
+  strip_ = new InfoStrip(this);
+  strip_->Lines = [this] { return StripLines(); };
   showLater_.setSingleShot(true);
   QObject::connect(&showLater_, &QTimer::timeout, this, [this] { tk::RunGuarded(this, [this] { ShowFrame(true); }); });
   keys_ = std::make_unique<KeyFilter>(*this);
@@ -110,6 +114,7 @@ void TFmMain::FormCreate() {
   tk::SetBounds(*BtnExit, layout.Exit.Left, layout.Exit.Top, layout.Exit.Width, layout.Exit.Height);
   MakePicture();
   tk::SetBounds(*BtnPause, layout.Pause.Left, layout.Pause.Top, layout.Pause.Width, layout.Pause.Height);
+  PlaceStrip();
 
   if (settings_.load) {
     // The saved world's generator goes on where it stopped; its size is the world's own.
@@ -119,6 +124,9 @@ void TFmMain::FormCreate() {
     Edit2->setText(QString::number(settings_.load->world->M));
     Edit1->setReadOnly(true);
     Edit2->setReadOnly(true);
+    // Greyed: a loaded world's size cannot change.
+    Edit1->setEnabled(false);
+    Edit2->setEnabled(false);
   } else {
     seed_ = settings_.seed ? *settings_.seed : ClockSeed();
   }
@@ -128,6 +136,13 @@ void TFmMain::FormCreate() {
 
   Timer1.SetEnabled(false);
   BtnPause->setEnabled(false);
+  clearView_ = settings_.clearView;
+  if (loaded_) {
+    ShowSavedWorld();
+    // Enter or Старт continues it.
+    Button1->setFocus();
+    return;
+  }
   // Typing the map's size goes to the rows field at once, in place of the default.
   Edit1->setFocus();
   Edit1->selectAll();
@@ -151,8 +166,29 @@ void TFmMain::MakePicture() {
   ImScene->SetPicture(picture_->Image());
 }
 
+bool FormSettings::DesignedLog() const {
+  return !noLog && logForm.Designed() && logPath != kLogToStdout && !CompressedLogName(logPath);
+}
+
 void TFmMain::PrepareLog() {
   std::string error;
+  if (settings_.noLog) {
+    log_.UseOutput(nullptr);
+    return;
+  }
+  if (!settings_.DesignedLog()) {
+    // In the form asked for, as headless writes it, on the log's own thread; the log window sees the designed lines.
+    Options form;
+    form.log = settings_.logPath;
+    form.logUtf8 = settings_.logForm.utf8;
+    form.logLf = settings_.logForm.lf;
+    form.logTicks = settings_.logForm.ticks;
+    const uint64_t firstTick = settings_.load ? settings_.load->world->TicksDone + 1 : 1;
+    auto output = OpenHeadlessLog(form, firstTick, 0, error, std::make_unique<TapFormatter>(tap_));
+    log_.UseOutput(std::move(output));
+    if (!log_.IsOpen()) ShowError(QString::fromStdString("Cannot prepare the " + error + "."));
+    return;
+  }
   // A log that cannot be prepared is reported once; the run goes on without one.
   if (auto file = FileSink::Open(settings_.logPath, FileSink::kEmptyNow, error)) {
     log_.UseOutput(std::make_unique<SyncLogWriter>(std::make_unique<LogTee>(std::move(file), tap_), settings_.logPath));
@@ -163,6 +199,7 @@ void TFmMain::PrepareLog() {
 }
 
 void TFmMain::WriteLogInBackground() {
+  if (!settings_.DesignedLog()) return;  // written so from the start
   // Nothing is written before the first tick: the file opened afresh is the same empty file.
   std::string error;
   auto file = FileSink::Open(settings_.logPath, FileSink::kEmptyNow, error);
@@ -189,6 +226,8 @@ void TFmMain::Button1Click() {
     *world_ = *settings_.load->world;
     n = world_->N;
     m = world_->M;
+    // The run draws on a fresh picture, as a headless --load does: nothing of the preview stays.
+    MakePicture();
   }
   world_->N = n;
   world_->M = m;
@@ -199,6 +238,7 @@ void TFmMain::Button1Click() {
   world_->CellW = ImScene->width() / m;
   world_->CellH = ImScene->height() / n;
   if (!loaded_) GenerateWorld(*world_, rng_);
+  ApplyView();
   // A large map's lines are made and written by the log's own thread while the next tick runs, as headless.
   if (int64_t{n} * m >= kSharedFromCities && log_.IsOpen()) WriteLogInBackground();
   // No key may end a run by surprise: the focus leaves the fields for the pause button.
@@ -279,7 +319,7 @@ bool TFmMain::RunOneTick() {
     // The pause button is gone; the focus goes to the form, where no key ends anything.
     setFocus();
     ShowFrame(true);
-    if (result.LogWritten) result.LogWritten = log_.Flush();
+    if (result.LogWritten) result.LogWritten = FlushLog();
   }
   if (!result.LogWritten) {
     ReportLogFailure();
@@ -288,9 +328,18 @@ bool TFmMain::RunOneTick() {
   return !result.GameOver;
 }
 
+bool TFmMain::FlushLog() {
+  // A log in another form numbers its ticks by their ends: it is only waited for, the next tick answers.
+  if (!settings_.DesignedLog()) {
+    log_.PendingBytes();
+    return true;
+  }
+  return log_.Flush();
+}
+
 bool TFmMain::SettleLog() {
   // Written by the log's thread: one more Flush returns once the last tick's lines are out.
-  if (!log_.IsOpen() || log_.Flush()) return true;
+  if (!log_.IsOpen() || FlushLog()) return true;
   ReportLogFailure();
   return false;
 }
@@ -344,13 +393,19 @@ bool ReadSavedWorld(const std::string& path, SavedWorld& saved, std::string& err
   return true;
 }
 
-int RunWindow(int argc, char** argv, std::optional<uint32_t> seed, std::optional<std::string> load) {
+int RunWindow(int argc, char** argv, const Options& options) {
+  const std::optional<uint32_t> seed = options.seed;
+  const std::optional<std::string>& load = options.load;
   if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     std::cerr << "virmal: no display found (DISPLAY is not set); run with --headless instead\n";
     return 2;
   }
   FormSettings settings;
   settings.seed = seed;
+  settings.clearView = options.clearView;
+  settings.logPath = options.log;
+  settings.noLog = WritesNoLog(options);
+  settings.logForm = {options.logUtf8, options.logLf, options.logTicks};
   if (load) {
     // A dump that cannot be read is refused before the window opens and before the log is touched.
     SavedWorld saved;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -11,9 +12,12 @@
 
 #include "driver/RunTick.h"
 #include "log/EventLog.h"
+#include "log/ReformedFormatter.h"
 #include "render/PictureCanvas.h"
 #include "render/VideoEncoder.h"
+#include "shell/Options.h"
 #include "window/MapMarks.h"
+#include "window/MapView.h"
 #include "window/RunStats.h"
 #include "window/Toolkit.h"
 #include "world/Random.h"
@@ -26,6 +30,7 @@ class KeyFilter;
 class ChartWindow;
 class LogTap;
 class LogWindow;
+class InfoStrip;
 
 // The picture of ImScene; the status line goes on the form, and the end of the
 // run hides the pause button.
@@ -52,10 +57,17 @@ bool ReadSavedWorld(const std::string& path, SavedWorld& saved, std::string& err
 struct FormSettings {
   std::optional<uint32_t> seed;  // from the clock when not given
   std::string logPath = "Srag.log";
+  // --log none, and the log's form; as designed unless asked.
+  bool noLog = false;
+  LogTextForm logForm;
+  // The designed Srag.log: CP1251, CR LF, a file, not compressed.
+  bool DesignedLog() const;
   // A world that Старт continues instead of generating one.
   std::optional<SavedWorld> load;
   // Where Ctrl+S and Ctrl+D write.
   std::string saveDir = ".";
+  // The clear view from the start.
+  bool clearView = false;
 };
 
 // The pace of the ticks: ticks a second, 0 for as fast as possible.
@@ -96,6 +108,10 @@ class TFmMain : public tk::Form {
   void NewRunKey();
   void EnterKey();
   void RecordKey();
+  // Zoom and pan: around the map's middle from the keys, around the pointer from the wheel.
+  void ZoomInKey();
+  void ZoomOutKey();
+  void FitKey();
   // A key pressed while running to the end stops it.
   void StopRace();
 
@@ -127,8 +143,17 @@ class TFmMain : public tk::Form {
   const QString& Note() const { return note_; }
   // The overlay's lines as they were last shown.
   QStringList InfoLines() const;
-  // The clear view's picture, once drawn.
+  // The clear view's picture, once drawn, and its labels in the map's widget pixels.
   const QImage& ClearPicture() const { return clearPicture_; }
+  const std::vector<ClearLabel>& ClearLabels() const { return clearLabels_; }
+  // The zoom and place of the map, and where a city stands in ImScene's pixels.
+  const MapView& View() const { return view_; }
+  QRectF CellOnScreen(Cell cell) const;
+  // The city under a point of ImScene, as the tooltip and a click find it.
+  std::optional<Cell> CellUnder(QPoint at) const;
+  // The lines of the strip below the map: the information, the recording, the latest note.
+  QStringList StripLines() const;
+  InfoStrip* Strip() const { return strip_; }
   // The state outlined by a click: its capital, or none.
   std::optional<std::pair<int32_t, int32_t>> Outlined() const { return outline_; }
   // The city under the mouse and the tooltip's lines, if any.
@@ -151,6 +176,8 @@ class TFmMain : public tk::Form {
   bool RunOneTick();
   // Waits for the log to hold every tick run; false (with the box shown) when it cannot.
   bool SettleLog();
+  // One more Flush of the designed log, or a wait for the log in another form to be written.
+  bool FlushLog();
   void ReportLogFailure();
   void ApplyPace();
   // Shows the picture, the status line and the overlay; at high paces only as
@@ -158,12 +185,20 @@ class TFmMain : public tk::Form {
   void ShowFrame(bool now);
   void Say(const QString& note);
   void PaintOverlay(QPainter& painter);
-  void HoverMap(std::optional<QPoint> at);
+  void HoverMap(std::optional<QPoint> at, Qt::MouseButtons buttons = {});
   void ClickMap(QPoint at);
+  void PressMap(QPoint at, Qt::MouseButton button);
+  void ReleaseMap(QPoint at, Qt::MouseButton button);
+  void WheelMap(QPoint at, double notches);
+  // Tells ImScene how to show the picture for the view and the zoom; the clear view is drawn anew.
+  void ApplyView();
+  void PlaceStrip();
   void PrepareLog();
   void WriteLogInBackground();
   void ShowStartControls(bool shown);
   void MakePicture();
+  // The map of --load before Старт.
+  void ShowSavedWorld();
   std::string FileStem() const;
   // R's video: the picture as shown, when it shows a tick not yet recorded.
   void RecordShownFrame();
@@ -208,10 +243,18 @@ class TFmMain : public tk::Form {
   uint64_t clearTick_ = UINT64_MAX;
   std::optional<std::pair<int32_t, int32_t>> outline_;
   std::optional<QPoint> mouse_;
+  std::vector<ClearLabel> clearLabels_;
+  MapView view_;
+  // A press on the map: a click when released where it was, a drag that pans once it moves.
+  std::optional<QPoint> pressAt_;
+  QPoint dragFrom_;
+  bool dragging_ = false;
+  InfoStrip* strip_ = nullptr;
   ChartWindow* chart_ = nullptr;  // made on the first G, owned by the form
   LogWindow* logWindow_ = nullptr;  // made on the first L
   // The bytes the log's writer writes, for the log window while it is open.
   std::shared_ptr<LogTap> tap_;
+  QElapsedTimer logTakenAt_;
 
   // R: the run as shown, frames at the moments they are shown.
   std::unique_ptr<VideoEncoder> video_;
@@ -221,6 +264,7 @@ class TFmMain : public tk::Form {
 };
 
 // Opens the main window and runs until it closes; returns the exit status.
-int RunWindow(int argc, char** argv, std::optional<uint32_t> seed, std::optional<std::string> load = {});
+// `options` are the command line's, already checked: the seed, the saved world, the view, the log.
+int RunWindow(int argc, char** argv, const Options& options);
 
 }  // namespace virmal

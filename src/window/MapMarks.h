@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
+#include <QTransform>
 
 #include "world/World.h"
 
@@ -30,14 +31,29 @@ bool StateStands(const World& world, Cell capital);
 // The border of the state whose root capital is `capital`, in picture pixels
 // scaled by `scaleX` and `scaleY` to the painter's.
 void PaintStateOutline(QPainter& painter, const World& world, Cell capital, double scaleX, double scaleY);
+// The same through a transform from the designed picture's pixels to the painter's.
+void PaintStateOutline(QPainter& painter, const World& world, Cell capital, const QTransform& toPainter);
 
-// The clear view, `width` x `height` like the designed picture: every city a
-// solid cell, borders between states, a mark on each capital, the names of
-// the largest states in a readable size, the margins filled.
-// Returns the capitals it named, the largest first.
+// A state's name as the clear view shows it, and where.
+struct ClearLabel {
+  Cell capital;
+  QRect box;
+  QString text;
+};
+
+// The clear view in a `width` x `height` picture: every city a solid square
+// cell placed by `toImage` (from the designed picture's pixels), borders
+// between states, a mark on each capital, the margins in one flat colour, and
+// the names of the largest states (and of any state drawn large enough) in a
+// readable size: no two labels overlap and none leaves the map; a label that
+// cannot be placed is cut short or left out. Returns the labels, the largest
+// state first.
+std::vector<ClearLabel> RenderClearView(const World& world, const QTransform& toImage, int32_t width, int32_t height,
+                                        QImage& out);
+// The whole map fitted into the picture, centred. Returns the capitals it named.
 std::vector<Cell> RenderClearView(const World& world, int32_t width, int32_t height, QImage& out);
 
-// How many states the clear view names.
+// How many states the clear view names at least, where their labels fit.
 inline constexpr int kNamedStates = 20;
 
 }  // namespace virmal

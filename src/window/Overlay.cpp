@@ -1,6 +1,7 @@
 // What the window draws over the shown picture: the clear view, a state's
 // outline, the information box, the tooltip of the city under the mouse and
 // the help. None of it touches the picture.
+#include "window/InfoStrip.h"
 #include "window/Keys.h"
 #include "window/Main.h"
 #include "window/MapMarks.h"
@@ -68,23 +69,68 @@ QStringList TFmMain::InfoLines() const {
 
 QStringList TFmMain::TipLines() const {
   if (!mouse_ || State() == Phase::Waiting) return {};
-  const double sx = static_cast<double>(picture_->Width()) / std::max(1, ImScene->width());
-  const double sy = static_cast<double>(picture_->Height()) / std::max(1, ImScene->height());
-  const auto cell = CellAt(*world_, QPoint(static_cast<int>(mouse_->x() * sx), static_cast<int>(mouse_->y() * sy)));
+  const auto cell = CellUnder(*mouse_);
   if (!cell) return {};
   return CityTip(*world_, *cell);
 }
 
-void TFmMain::HoverMap(std::optional<QPoint> at) {
+std::optional<Cell> TFmMain::CellUnder(QPoint at) const {
+  if (world_->N <= 0) return std::nullopt;
+  if (view_.Fitted() && !clearView_) {
+    // The designed view as it always was: the picture stretched to the control.
+    const double sx = static_cast<double>(picture_->Width()) / std::max(1, ImScene->width());
+    const double sy = static_cast<double>(picture_->Height()) / std::max(1, ImScene->height());
+    return CellAt(*world_, QPoint(static_cast<int>(at.x() * sx), static_cast<int>(at.y() * sy)));
+  }
+  return view_.CellAt(*world_, ImScene->size(), QSize(picture_->Width(), picture_->Height()), clearView_, at);
+}
+
+QRectF TFmMain::CellOnScreen(Cell cell) const {
+  return view_.CellRect(*world_, ImScene->size(), QSize(picture_->Width(), picture_->Height()), clearView_, cell);
+}
+
+QStringList TFmMain::StripLines() const {
+  QStringList lines;
+  if (info_ || racing_) lines = InfoLines();
+  // Said whatever else is shown: the keys go on being watched.
+  if (video_) lines << RecordingNote();
+  if (!note_.isEmpty() && noteAt_.isValid() && noteAt_.elapsed() < kNoteMs) lines << note_;
+  return lines;
+}
+
+void TFmMain::HoverMap(std::optional<QPoint> at, Qt::MouseButtons buttons) {
+  if (at && pressAt_ && (buttons & Qt::LeftButton)) {
+    // A press that moves pans the map; it is no click any more.
+    if (!dragging_ && (*at - *pressAt_).manhattanLength() > 4) dragging_ = true;
+    if (dragging_) {
+      view_.PanBy(*world_, ImScene->size(), QSize(picture_->Width(), picture_->Height()), clearView_,
+                  QPointF(*at - dragFrom_));
+      dragFrom_ = *at;
+      ApplyView();
+    }
+  }
   mouse_ = at;
   ImScene->Invalidate();
 }
 
+void TFmMain::PressMap(QPoint at, Qt::MouseButton button) {
+  if (button != Qt::LeftButton) return;
+  pressAt_ = at;
+  dragFrom_ = at;
+  dragging_ = false;
+}
+
+void TFmMain::ReleaseMap(QPoint at, Qt::MouseButton button) {
+  if (button != Qt::LeftButton) return;
+  const bool click = pressAt_ && !dragging_;
+  pressAt_.reset();
+  dragging_ = false;
+  if (click) ClickMap(at);
+}
+
 void TFmMain::ClickMap(QPoint at) {
   if (State() == Phase::Waiting) return;
-  const double sx = static_cast<double>(picture_->Width()) / std::max(1, ImScene->width());
-  const double sy = static_cast<double>(picture_->Height()) / std::max(1, ImScene->height());
-  const auto cell = CellAt(*world_, QPoint(static_cast<int>(at.x() * sx), static_cast<int>(at.y() * sy)));
+  const auto cell = CellUnder(at);
   // A click outlines the state of the city clicked; the next click takes the outline away, or moves it.
   const std::optional<Cell> state = cell ? std::optional<Cell>(StateOf(*world_, *cell)) : std::nullopt;
   outline_ = state && state != outline_ && StateStands(*world_, *state) ? state : std::nullopt;
@@ -93,23 +139,32 @@ void TFmMain::ClickMap(QPoint at) {
 
 void TFmMain::PaintOverlay(QPainter& painter) {
   const QRect area = ImScene->rect();
-  const double sx = static_cast<double>(ImScene->width()) / std::max(1, picture_->Width());
-  const double sy = static_cast<double>(ImScene->height()) / std::max(1, picture_->Height());
-  if (clearView_ && !clearPicture_.isNull() && world_->N > 0) painter.drawImage(area, clearPicture_);
-  if (outline_ && StateStands(*world_, *outline_)) PaintStateOutline(painter, *world_, *outline_, sx, sy);
-  QStringList box;
-  if (info_ || racing_) box = InfoLines();
-  // Said whatever else is shown: the keys go on being watched.
-  if (video_) box << RecordingNote();
-  if (!note_.isEmpty() && noteAt_.isValid() && noteAt_.elapsed() < kNoteMs) box << note_;
-  PaintTextBox(painter, area, box, Place::TopRight);
-  if (mouse_) PaintTextBox(painter, area, TipLines(), Place::NearPoint, *mouse_);
+  const bool shown = world_->N > 0;
+  if (clearView_ && !clearPicture_.isNull() && shown) painter.drawImage(QPoint(0, 0), clearPicture_);
+  const QSize pictureSize(picture_->Width(), picture_->Height());
+  if (outline_ && StateStands(*world_, *outline_)) {
+    const QTransform toWidget = view_.Fitted() && !clearView_
+                                    ? QTransform::fromScale(static_cast<double>(ImScene->width()) / std::max(1, picture_->Width()),
+                                                            static_cast<double>(ImScene->height()) / std::max(1, picture_->Height()))
+                                    : view_.Transform(*world_, ImScene->size(), pictureSize, clearView_);
+    PaintStateOutline(painter, *world_, *outline_, toWidget);
+  }
+  // The information goes in the strip below the map, never over it.
+  if (strip_) strip_->update();
+  if (mouse_ && !dragging_) {
+    if (const auto cell = CellUnder(*mouse_)) {
+      const QStringList tip = State() == Phase::Waiting ? QStringList() : CityTip(*world_, *cell);
+      PaintTextBoxBeside(painter, area, tip, CellOnScreen(*cell).toAlignedRect(), *mouse_);
+    }
+  }
   if (help_) {
     std::vector<std::pair<QString, QString>> rows;
     for (const KeyBinding& key : WindowKeys()) {
       if (key.name) rows.emplace_back(QString::fromUtf16(key.name), QString::fromUtf16(key.meaning));
     }
-    rows.emplace_back(QStringLiteral(u"мышь"), QStringLiteral(u"над городом — его сведения; щелчок — обвести его государство"));
+    rows.emplace_back(QStringLiteral(u"мышь"),
+                      QStringLiteral(u"над городом — его сведения; щелчок — обвести его государство; "
+                                     u"колесо — масштаб; перетаскивание — сдвиг"));
     PaintKeyTable(painter, area, QStringLiteral(u"Клавиши"), rows);
   }
 }

@@ -12,6 +12,7 @@ namespace {
 constexpr int kPad = 6;
 const QColor kGround(20, 20, 24, 205);
 const QColor kText(245, 245, 240);
+const QColor kOpaqueGround(20, 20, 24);
 
 QSize TextSize(const QFontMetrics& metrics, const QStringList& lines) {
   int width = 0;
@@ -54,6 +55,47 @@ QRect TextBoxRect(const QRect& area, const QStringList& lines, Place place, QPoi
   return Placed(area, TextSize(QFontMetrics(OverlayFont()), lines), place, point);
 }
 
+QRect TextBoxBesideRect(const QRect& area, const QStringList& lines, const QRect& avoid, QPoint pointer) {
+  const QSize size = TextSize(QFontMetrics(OverlayFont()), lines);
+  constexpr int kGap = 10;
+  QRect box(QPoint(0, 0), size);
+  // Right of the city, else left of it, else below or above it.
+  if (avoid.right() + kGap + size.width() <= area.right()) {
+    box.moveLeft(avoid.right() + kGap);
+  } else if (avoid.left() - kGap - size.width() >= area.left()) {
+    box.moveRight(avoid.left() - kGap);
+  } else {
+    box.moveLeft(std::clamp(pointer.x() - size.width() / 2, area.left(), std::max(area.left(), area.right() - size.width())));
+    if (avoid.bottom() + kGap + size.height() <= area.bottom()) {
+      box.moveTop(avoid.bottom() + kGap);
+    } else {
+      box.moveBottom(avoid.top() - kGap);
+    }
+    return box;
+  }
+  box.moveTop(std::clamp(pointer.y() - size.height() / 3, area.top(), std::max(area.top(), area.bottom() - size.height())));
+  return box;
+}
+
+QRect PaintTextBoxBeside(QPainter& painter, const QRect& area, const QStringList& lines, const QRect& avoid,
+                         QPoint pointer) {
+  if (lines.isEmpty()) return {};
+  const QRect box = TextBoxBesideRect(area, lines, avoid, pointer);
+  painter.save();
+  const QFont font = OverlayFont();
+  painter.setFont(font);
+  const QFontMetrics metrics(font);
+  painter.fillRect(box, kGround);
+  painter.setPen(kText);
+  int y = box.top() + kPad + metrics.ascent();
+  for (const QString& line : lines) {
+    painter.drawText(box.left() + kPad, y, line);
+    y += metrics.height();
+  }
+  painter.restore();
+  return box;
+}
+
 QRect PaintTextBox(QPainter& painter, const QRect& area, const QStringList& lines, Place place, QPoint point) {
   if (lines.isEmpty()) return {};
   painter.save();
@@ -91,7 +133,7 @@ void PaintKeyTable(QPainter& painter, const QRect& area, const QString& title,
   const int height = static_cast<int>(rows.size() + 2) * line + 3 * kPad;
   QRect box(0, 0, width, height);
   box.moveCenter(area.center());
-  painter.fillRect(box, kGround);
+  painter.fillRect(box, kOpaqueGround);
   painter.setPen(kText);
   int y = box.top() + 2 * kPad + boldMetrics.ascent();
   painter.setFont(bold);

@@ -24,6 +24,9 @@ qint64 FrameNs(const QWidget& window) {
 // The end of the log file that the log window starts from: some 100,000 lines.
 constexpr std::size_t kLogTailBytes = 12u << 20;
 
+// How often the log window takes the new lines while the run goes.
+constexpr qint64 kLogWindowMs = 100;
+
 // While running to the end the map is shown only now and then, for the progress line.
 constexpr qint64 kRaceFrameNs = 250'000'000;
 
@@ -135,8 +138,13 @@ void TFmMain::NewRunKey() {
   outline_.reset();
   clearTick_ = UINT64_MAX;
   clearPicture_ = QImage();
+  clearLabels_.clear();
+  view_.Fit();
+  ApplyView();
   Edit1->setReadOnly(false);
   Edit2->setReadOnly(false);
+  Edit1->setEnabled(true);
+  Edit2->setEnabled(true);
   ShowStartControls(true);
   BtnPause->setText(QStringLiteral(u"Пауза"));
   BtnPause->setEnabled(false);
@@ -163,7 +171,9 @@ void TFmMain::ChartKey() {
 
 void TFmMain::ViewKey() {
   clearView_ = !clearView_;
-  clearTick_ = UINT64_MAX;
+  // Each view fits the map its own way; the zoom starts afresh.
+  view_.Fit();
+  ApplyView();
   Say(clearView_ ? QStringLiteral(u"Вид: ясный") : QStringLiteral(u"Вид: как задумано"));
   ShowFrame(true);
 }
@@ -180,11 +190,13 @@ void TFmMain::LogKey() {
     return;
   }
   // The lines written so far come from the file, once the log's thread has written them all;
-  // the lines that follow, from what the writer writes.
+  // the lines that follow, from what the writer writes. A log in another form is read from then on.
   SettleLog();
   logWindow_->Reset();
-  logWindow_->Take(ReadFileTail(settings_.logPath, kLogTailBytes));
+  if (settings_.DesignedLog()) logWindow_->Take(ReadFileTail(settings_.logPath, kLogTailBytes));
+  logWindow_->SayNoLog(settings_.noLog);
   tap_->SetOn(true);
+  tap_->TakeDropped();
   logWindow_->show();
   logWindow_->raise();
 }
@@ -200,7 +212,10 @@ void TFmMain::Say(const QString& note) {
 void TFmMain::ShowFrame(bool now) {
   // Nothing shows a picture its threads are still drawing.
   picture_->FinishRender();
-  const qint64 frameNs = racing_ ? kRaceFrameNs : FrameNs(*this);
+  // The clear view and a zoomed one are drawn anew for every frame shown: at the fast paces every
+  // other display frame, so that looking costs the ticks little (bench WindowViewing).
+  const bool costly = clearView_ || !view_.Fitted();
+  const qint64 frameNs = racing_ ? kRaceFrameNs : FrameNs(*this) * (costly ? 2 : 1);
   const int32_t perSecond = kPaces[pace_];
   // Paces the display keeps up with show every tick; faster ones the latest tick of each frame.
   const bool held = racing_ || perSecond == 0 || 1'000'000'000 / perSecond < frameNs;
@@ -216,22 +231,33 @@ void TFmMain::ShowFrame(bool now) {
   if (!picture_->Status().empty()) {
     const QString line = FromCp1251(picture_->Status());
     TextOut(1, height() - TextHeight(line), line);
+    PlaceStrip();
   }
   if (clearView_ && world_->N > 0 && clearTick_ != world_->TicksDone) {
-    RenderClearView(*world_, picture_->Width(), picture_->Height(), clearPicture_);
+    clearLabels_ = RenderClearView(
+        *world_, view_.Transform(*world_, ImScene->size(), QSize(picture_->Width(), picture_->Height()), true),
+        ImScene->width(), ImScene->height(), clearPicture_);
     clearTick_ = world_->TicksDone;
   }
   ImScene->Invalidate();
   if (chart_ && chart_->isVisible()) chart_->Follow(history_);
   if (logWindow_ && logWindow_->isVisible()) {
-    logWindow_->Take(tap_->Take());
+    // Read by a person: ten times a second is enough while the run goes, and costs the ticks little.
+    if (State() != Phase::Running || !logTakenAt_.isValid() || logTakenAt_.elapsed() >= kLogWindowMs) {
+      logTakenAt_.start();
+      std::string taken = tap_->Take();
+      if (State() == Phase::Paused && settings_.DesignedLog() && tap_->TakeDropped()) {
+        // The run went faster than the window takes lines: paused, the file has them all, without gaps.
+        logWindow_->Reset();
+        logWindow_->Take(ReadFileTail(settings_.logPath, kLogTailBytes));
+      } else {
+        logWindow_->Take(std::move(taken));
+      }
+    }
   } else if (tap_->On()) {
     tap_->SetOn(false);  // closed by its own window's button
   }
 }
 
-std::string TFmMain::FileStem() const {
-  return "virmal-seed" + std::to_string(seed_) + "-tick" + std::to_string(world_->TicksDone);
-}
 
 }  // namespace virmal

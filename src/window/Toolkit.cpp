@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QWheelEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainter>
@@ -95,9 +97,25 @@ Image::Image(Form& form) : QWidget(&form) {
   setMouseTracking(true);
 }
 
-void Image::paintEvent(QPaintEvent*) {
+void Image::SetView(std::optional<QTransform> toWidget, bool pictureShown, QColor ground) {
+  view_ = toWidget;
+  pictureShown_ = pictureShown;
+  ground_ = ground;
+}
+
+void Image::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  if (!picture_.isNull()) painter.drawImage(rect(), picture_);
+  if (!view_) {
+    if (!picture_.isNull()) painter.drawImage(rect(), picture_);
+  } else if (pictureShown_) {
+    // Zoomed: only the part of the picture in view, each pixel a block of whole pixels.
+    painter.fillRect(event->rect(), ground_);
+    if (!picture_.isNull()) {
+      const QRectF shown = view_->inverted().mapRect(QRectF(event->rect())).intersected(QRectF(picture_.rect()));
+      const QRect source = shown.toAlignedRect().intersected(picture_.rect());
+      painter.drawImage(view_->mapRect(QRectF(source)), picture_, QRectF(source));
+    }
+  }
   if (!OnPaint) return;
   // A failed overlay must not take the picture with it: the picture is already drawn.
   try {
@@ -108,8 +126,27 @@ void Image::paintEvent(QPaintEvent*) {
 
 void Image::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
-  RunHandler(this, [this, at] {
-    if (OnMouseMove) OnMouseMove(at);
+  const Qt::MouseButtons buttons = event->buttons();
+  RunHandler(this, [this, at, buttons] {
+    if (OnMouseMove) OnMouseMove(at, buttons);
+  });
+}
+
+void Image::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  const Qt::MouseButton button = event->button();
+  RunHandler(this, [this, at, button] {
+    if (OnMouseUp) OnMouseUp(at, button);
+  });
+}
+
+void Image::wheelEvent(QWheelEvent* event) {
+  const QPoint at = event->position().toPoint();
+  const double notches = event->angleDelta().y() / 120.0;
+  event->accept();
+  if (notches == 0) return;
+  RunHandler(this, [this, at, notches] {
+    if (OnWheel) OnWheel(at, notches);
   });
 }
 

@@ -6,6 +6,7 @@
 // the CP1251 bytes of the simulation are decoded before they arrive.
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include <QImage>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
+#include <QTransform>
 #include <QWidget>
 
 namespace virmal::tk {
@@ -59,20 +61,31 @@ class Image : public QWidget {
   explicit Image(Form& form);
   void SetPicture(const QImage& picture) { picture_ = picture; }
   void Invalidate() { update(); }
+  // Shows the picture through `toWidget` on a ground of `ground` instead of stretched, or not at
+  // all (something drawn over it covers it); none: stretched, as designed.
+  void SetView(std::optional<QTransform> toWidget, bool pictureShown = true, QColor ground = Qt::black);
 
   std::function<void(QPainter&)> OnPaint;
-  std::function<void(QPoint)> OnMouseMove;
+  std::function<void(QPoint, Qt::MouseButtons)> OnMouseMove;
   std::function<void(QPoint, Qt::MouseButton)> OnMouseDown;
+  std::function<void(QPoint, Qt::MouseButton)> OnMouseUp;
+  // Whole notches of the wheel, positive away from the user.
+  std::function<void(QPoint, double)> OnWheel;
   std::function<void()> OnMouseLeave;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
   QImage picture_;
+  std::optional<QTransform> view_;
+  bool pictureShown_ = true;
+  QColor ground_;
 };
 
 class Label : public QLabel {

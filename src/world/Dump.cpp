@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,10 +17,8 @@ namespace {
 constexpr std::string_view kColumns =
     "row,col,name,is_capital,cap_row,cap_col,fortress,warriors,gold,food,gold_rate,food_rate,color_r,color_g,"
     "color_b,tax_rate,size";
-constexpr const char* kFieldNames[] = {"row",      "col",      "name",      "is_capital", "cap_row", "cap_col",
-                                       "fortress", "warriors", "gold",      "food",       "gold_rate",
-                                       "food_rate", "color_r", "color_g",   "color_b",    "tax_rate", "size"};
-constexpr int kFieldCount = 17;
+constexpr const char* const* kFieldNames = kDumpFieldNames;
+constexpr int kFieldCount = kDumpFieldCount;
 
 void AppendHexName(std::string& out, const StateName& name) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -104,6 +103,10 @@ struct Parser {
       if (res.ec != std::errc() || res.ptr != text.data() + k + 2)
         return Fail(std::string("field ") + field + " is not hex: " + Quoted(text));
       if (byte == 0) return Fail(std::string("field ") + field + " holds a zero byte");
+      // A line end or an escape in a name would split the summary line and steer a terminal.
+      if (byte < 0x20 || byte == 0x7f)
+        return Fail(std::string("field ") + field + " holds the control byte 0x" + std::string(text.substr(k, 2)) +
+                    ", which no state's name has");
       name.bytes[name.size++] = static_cast<char>(byte);
     }
     return true;
@@ -122,6 +125,30 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
 }
 
 }  // namespace
+
+const char* const kDumpFieldNames[kDumpFieldCount] = {
+    "row",       "col",     "name",    "is_capital", "cap_row", "cap_col",  "fortress", "warriors", "gold",
+    "food",      "gold_rate", "food_rate", "color_r", "color_g", "color_b", "tax_rate", "size"};
+
+const char* const kCapitalOwnCell = "field cap_row/cap_col: a capital must point at its own cell";
+
+FieldRange DumpFieldRange(int field, int32_t rows, int32_t cols) {
+  constexpr int64_t lo32 = INT32_MIN, hi32 = INT32_MAX;
+  switch (field) {
+    case 3: return {0, 1};
+    case 4: return {1, rows};
+    case 5: return {1, cols};
+    case 6: return {0, hi32};
+    case 10:
+    case 11: return {1, 100};
+    case 12:
+    case 13:
+    case 14: return {0, 255};
+    case 15: return {0, 100};
+    case 16: return {0, int64_t{rows} * int64_t{cols}};
+    default: return {lo32, hi32};  // warriors, gold, food
+  }
+}
 
 std::string FormatDump(const World& world, uint32_t rngState) {
   std::string out;
@@ -173,6 +200,8 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
   auto loaded = std::make_unique<World>();
   World& w = *loaded;
   p.line = 1;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF")
+    return p.Fail("the file begins with a UTF-8 byte order mark, which a dump never has (an editor added it?)");
   const std::vector<std::string_view> head = Split(lines[0], ' ');
   static constexpr const char* kKeys[] = {"tick", "rng", "revolt_flag", "biggest", "prev_biggest"};
   if (head.size() != 10) return p.Fail("expected 'tick T rng S revolt_flag F biggest HEX prev_biggest HEX'");
@@ -187,6 +216,12 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
       !p.Name(head[9], "prev_biggest", w.PrevBiggestName)) {
     return false;
   }
+  // The count goes on from here; a count it could not go on from without
+  // wrapping round to 0 would make the run's later dumps lie about their tick.
+  if (ticks > static_cast<uint64_t>(INT64_MAX)) {
+    return p.Fail("field tick is " + Quoted(head[1]) + ", above " + std::to_string(INT64_MAX) +
+                  ": the ticks counted on from it would wrap round to 0");
+  }
   w.TicksDone = ticks;
   w.RevoltFlag = flag;
 
@@ -198,7 +233,14 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
 
   // The width is the run of lines in row 1; the rest must follow in row-major order.
   std::size_t width = 0;
-  while (width < cityLines && Split(lines[2 + width], ',')[0] == "1") ++width;
+  // By value, as the row field is read below: "01" is row 1 too.
+  const auto inFirstRow = [&](std::size_t k) {
+    const std::string_view row = Split(lines[2 + k], ',')[0];
+    int32_t value = 0;
+    const auto res = std::from_chars(row.data(), row.data() + row.size(), value);
+    return res.ec == std::errc() && res.ptr == row.data() + row.size() && value == 1;
+  };
+  while (width < cityLines && inFirstRow(width)) ++width;
   if (width == 0) width = 1;  // the first line is wrong; the loop below says how
   const bool widthKnown = width < cityLines;
   const std::size_t rows = (cityLines + width - 1) / width;
@@ -212,7 +254,6 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
   const bool cut = cutInLine || cities % width != 0;
   w.N = cut ? kMaxMapSide : static_cast<int32_t>(rows);
   w.M = cut && !widthKnown ? kMaxMapSide : static_cast<int32_t>(width);
-  const int64_t mapSize = static_cast<int64_t>(w.N) * static_cast<int64_t>(w.M);
 
   int32_t farthestRow = 0, farthestCol = 0, largest = 0;
   for (std::size_t k = 0; k < cities; ++k) {
@@ -232,20 +273,24 @@ bool ParseDump(std::string_view text, World& world, uint32_t& rngState, std::str
     }
     Gostvo g;
     int32_t capital = 0;
-    const int64_t lo32 = INT32_MIN, hi32 = INT32_MAX;
-    if (!p.Name(f[2], kFieldNames[2], g.Name) || !p.Ranged(f[3], kFieldNames[3], 0, 1, capital) ||
-        !p.Ranged(f[4], kFieldNames[4], 1, w.N, g.CapRow) || !p.Ranged(f[5], kFieldNames[5], 1, w.M, g.CapCol) ||
-        !p.Ranged(f[6], kFieldNames[6], 0, hi32, g.Fortress) || !p.Ranged(f[7], kFieldNames[7], lo32, hi32, g.Warriors) ||
-        !p.Ranged(f[8], kFieldNames[8], lo32, hi32, g.Gold) || !p.Ranged(f[9], kFieldNames[9], lo32, hi32, g.Food) ||
-        !p.Ranged(f[10], kFieldNames[10], 1, 100, g.GoldRate) || !p.Ranged(f[11], kFieldNames[11], 1, 100, g.FoodRate) ||
-        !p.Ranged(f[12], kFieldNames[12], 0, 255, g.ColorR) || !p.Ranged(f[13], kFieldNames[13], 0, 255, g.ColorG) ||
-        !p.Ranged(f[14], kFieldNames[14], 0, 255, g.ColorB) || !p.Ranged(f[15], kFieldNames[15], 0, 100, g.TaxRate) ||
-        !p.Ranged(f[16], kFieldNames[16], 0, mapSize, g.Size)) {
+    // The ranges the editing front ends check against too (DumpFieldRange).
+    auto ranged = [&](int field, int32_t& value) {
+      const FieldRange range = DumpFieldRange(field, w.N, w.M);
+      return p.Ranged(f[field], kFieldNames[field], range.lo, range.hi, value);
+    };
+    if (!p.Name(f[2], kFieldNames[2], g.Name) || !ranged(3, capital) || !ranged(4, g.CapRow) ||
+        !ranged(5, g.CapCol) || !ranged(6, g.Fortress) || !ranged(7, g.Warriors) || !ranged(8, g.Gold) ||
+        !ranged(9, g.Food) || !ranged(10, g.GoldRate) || !ranged(11, g.FoodRate) || !ranged(12, g.ColorR) ||
+        !ranged(13, g.ColorG) || !ranged(14, g.ColorB) || !ranged(15, g.TaxRate) || !ranged(16, g.Size)) {
       return false;
     }
+    // Only the last level's next one is within reach (its cost wraps negative),
+    // and it wraps to a negative level, which no dump holds.
+    if (g.Fortress == INT32_MAX)
+      return p.Fail("field fortress is 2147483647: the next level would wrap round to a negative one, "
+                    "which the run's dump could not be loaded with");
     g.IsCapital = capital == 1;
-    if (g.IsCapital && (g.CapRow != row || g.CapCol != col))
-      return p.Fail("field cap_row/cap_col: a capital must point at its own cell");
+    if (g.IsCapital && (g.CapRow != row || g.CapCol != col)) return p.Fail(kCapitalOwnCell);
     farthestRow = std::max(farthestRow, g.CapRow);
     farthestCol = std::max(farthestCol, g.CapCol);
     largest = std::max(largest, g.Size);

@@ -10,6 +10,20 @@
 
 namespace virmal {
 
+// A city's fields in the order of the dump's column line.
+inline constexpr int kDumpFieldCount = 17;
+extern const char* const kDumpFieldNames[kDumpFieldCount];
+// What the loader accepts for a numeric field (3, is_capital, to 16, size) of
+// a city on a rows x cols map; whatever edits a world checks the same.
+struct FieldRange {
+  int64_t lo = 0;
+  int64_t hi = 0;
+};
+FieldRange DumpFieldRange(int field, int32_t rows, int32_t cols);
+// The loader's words for a capital that points elsewhere: a capital's
+// cap_row and cap_col are its own.
+extern const char* const kCapitalOwnCell;
+
 std::string FormatDump(const World& world, uint32_t rngState);
 // Parses into `world` and `rngState` only when the whole text is valid;
 // otherwise `error` names the line and the field, or says where a file cut

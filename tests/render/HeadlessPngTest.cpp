@@ -42,4 +42,34 @@ TEST(HeadlessPngTest, WithoutAPictureTheToolkitIsNeverStarted) {
             0);
 }
 
+// A picture or a summary line that could not be written is a failure, told
+// as such, never exit 0 with a 0-byte file.
+struct FullCase {
+  const char* name;
+  const char* redirect;  // the run's --png and stdout
+  const char* says;
+};
+
+void PrintTo(const FullCase& c, std::ostream* os) { *os << c.name; }
+
+class FullOutput : public ::testing::TestWithParam<FullCase> {};
+
+TEST_P(FullOutput, IsExitOneWithTheReason) {
+  const FullCase& k = GetParam();
+  virmal::wintest::TempDir dir;
+  EXPECT_EQ(RunShell("cd '" + dir.Path().string() + "' && '" VIRMAL_BINARY
+                     "' --headless --rows 4 --cols 5 --seed 9 --ticks 3 --quiet --picture-size 300x200 " +
+                     std::string(k.redirect) + " 2>err.txt"),
+            1);
+  EXPECT_EQ(virmal::wintest::ReadAll(dir.File("err.txt")), k.says);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FullOutput,
+    ::testing::Values(FullCase{"PictureOnAFullDevice", "--png /dev/full >out.txt",
+                               "virmal: cannot write the picture /dev/full: No space left on device\n"},
+                      FullCase{"SummaryOnAFullStdout", "--png map.png >/dev/full",
+                               "virmal: cannot write the summary line on standard output\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -2,6 +2,13 @@
 // last, at the size and rate asked for, showing what --png shows, and leaves
 // the log and the dump as they are without it.
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
 
 #include <cstdlib>
 #include <string>
@@ -113,5 +120,46 @@ TEST(HeadlessRecord, AnUnwritableVideoIsRefusedBeforeAnyFileIsTouched) {
             "virmal: cannot write the video missing/run.mp4: its directory missing: No such file or directory\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File("Srag.log")));
 }
+
+// Stopped by a signal, the run still finishes its video: it plays to the last frame.
+class RecordingStopped : public ::testing::TestWithParam<int> {};
+
+TEST_P(RecordingStopped, LeavesAVideoThatPlays) {
+  const int sig = GetParam();
+  virmal::wintest::TempDir dir;
+  const std::string out = dir.File("out.txt"), err = dir.File("err.txt");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
+    std::freopen(out.c_str(), "w", stdout);
+    std::freopen(err.c_str(), "w", stderr);
+    // Far too large to end by itself in the time the test takes.
+    ::execl(VIRMAL_BINARY, VIRMAL_BINARY, "--headless", "--rows", "200", "--cols", "200", "--seed", "3", "--quiet",
+            "--picture-size", "200x200", "--record", "run.mp4", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Some frames in: the log has lines and the video has bytes past its header.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  std::error_code ec;
+  while (std::filesystem::file_size(dir.File("Srag.log"), ec) < 100000 || ec) {
+    if (std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(::kill(pid, sig), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << virmal::wintest::ReadAll(err);
+  virmal::videotest::DecodedVideo video;
+  std::string error;
+  ASSERT_TRUE(virmal::videotest::ReadVideo(dir.File("run.mp4"), {}, video, error)) << error;
+  EXPECT_GE(video.frames, 1);
+  EXPECT_EQ(video.width, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RecordingStopped, ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& info) {
+  return info.param == SIGINT ? "Sigint" : info.param == SIGTERM ? "Sigterm" : "Sighup";
+});
 
 }  // namespace

@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
 #include "render/PictureCanvas.h"
 #include "render/VideoEncoder.h"
 #include "render/VideoReadBack.h"
+#include "shell/Recording.h"
 #include "window/WindowTestSupport.h"
 
 namespace {
@@ -187,6 +192,34 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"MissingDirectory", "none/run.mp4", 10, "No such file or directory"},
                       RefusalCase{"ZeroFrameRate", "run.webm", 0, "frame rate"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The command line's bound on a video's size is FFmpeg's own, which every
+// encoder's start applies: the two agree at and around the edge, and what
+// the bound refuses the encoders refuse too, with no file made.
+TEST(VideoEncoder, TheCommandLinesSizeBoundIsTheEncodersOwn) {
+  struct Size {
+    int32_t w, h;
+    bool fits;
+  };
+  const Size sizes[] = {{2, 2, true},          {16384, 2, true},        {2, 16384, true},
+                        {16384, 16128, true},  {16128, 16384, true},    {16254, 16254, true},
+                        {16384, 16130, false}, {16130, 16384, false},   {16384, 16384, false},
+                        {16256, 16256, false}};
+  for (const Size& k : sizes) {
+    const bool ffmpeg = av_image_check_size2(k.w, k.h, INT64_MAX, AV_PIX_FMT_NONE, 0, nullptr) >= 0;
+    EXPECT_EQ(ffmpeg, k.fits) << k.w << "x" << k.h;
+    EXPECT_EQ(VideoFrameFits(k.w, k.h), k.fits) << k.w << "x" << k.h;
+    if (k.fits) continue;  // opening the largest that fit would take gigabytes
+    for (const char* name : {"run.mp4", "run.webm"}) {
+      wintest::TempDir dir;
+      VideoEncoder video;
+      std::string error;
+      EXPECT_FALSE(video.Open(dir.File(name), VideoSettings{k.w, k.h, 10, 1}, error)) << k.w << "x" << k.h;
+      EXPECT_NE(error.find("cannot start the"), std::string::npos) << error;
+      EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+    }
+  }
+}
 
 TEST(VideoEncoder, ASecondOpenIsRefusedAndKeepsTheFirst) {
   wintest::TempDir dir;

@@ -101,10 +101,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"BareFlagTwice", Args{"--headless", "--headless", "--rows", "3", "--cols", "3"}, "--headless is given twice"},
         BadArgs{"BadWordAfterHelp", Args{"--help", "--bogus"}, "unknown argument '--bogus'"},
         BadArgs{"SeedWithLoadInTheWindow", Args{"--load", "start.dump", "--seed", "1"}, "--seed cannot be used"},
-        BadArgs{"LogInTheWindow", Args{"--log", "x.log"}, "--log needs --headless"},
+        BadArgs{"DumpInTheWindow", Args{"--log", "x.log", "--dump", "x.dump"},
+                "--dump needs --headless; the window takes only --seed, --load, --log, --view, --log-encoding, "
+                "--log-eol, --log-ticks"},
         BadArgs{"ValueMissingAtTheEnd", Args{"--headless", "--rows", "3", "--cols"}, "--cols needs a value"},
         BadArgs{"ValueEmpty", Args{"--headless", "--rows", "", "--cols", "3"}, "--rows needs a value"},
-        BadArgs{"FlagTakenAsValue", Args{"--headless", "--rows", "--cols", "3"}, "--rows must be an integer"},
+        BadArgs{"FlagTakenAsValue", Args{"--headless", "--rows", "--cols", "3"},
+                "--rows needs a value, not the option '--cols'"},
+        // A value that is another option is a value forgotten, not a file of that name.
+        BadArgs{"DumpTakesAnOption", Args{"--headless", "--rows", "3", "--cols", "3", "--dump", "--quiet"},
+                "--dump needs a value, not the option '--quiet' (a value of that text is given as --dump=--quiet)"},
+        BadArgs{"LogTakesAnOption", Args{"--headless", "--rows", "3", "--cols", "3", "--log", "--help"},
+                "--log needs a value, not the option '--help'"},
+        BadArgs{"PngTakesTheShortHelp", Args{"--headless", "--rows", "3", "--cols", "3", "--png", "-h"},
+                "--png needs a value, not the option '-h'"},
+        BadArgs{"LoadTakesAnUnknownOption", Args{"--headless", "--load", "--bogus"}, "--load needs a value"},
+        // What FFmpeg's encoders refuse is refused before the old log is emptied.
+        BadArgs{"RecordSizeAboveTheEncoders",
+                Args{"--headless", "--rows", "3", "--cols", "3", "--record", "a.mp4", "--record-size", "16384x16384"},
+                "--record-size 16384x16384 is larger than a video's frame may be"},
+        BadArgs{"RecordSizeJustAboveTheEncoders",
+                Args{"--headless", "--rows", "3", "--cols", "3", "--record", "a.webm", "--record-size", "16384x16254"},
+                "--record-size 16384x16254 is larger"},
+        BadArgs{"PictureSizeAboveTheEncodersForAVideo",
+                Args{"--headless", "--rows", "3", "--cols", "3", "--record", "a.mp4", "--picture-size", "16384x16384"},
+                "--picture-size 16384x16384 is larger than a video's frame may be"},
         BadArgs{"RowsNotANumber", Args{"--headless", "--rows", "abc", "--cols", "3"}, "--rows must be an integer"},
         BadArgs{"RowsZero", Args{"--headless", "--rows", "0", "--cols", "3"}, "from 1 to 200"},
         BadArgs{"Rows201", Args{"--headless", "--rows", "201", "--cols", "3"}, "from 1 to 200"},
@@ -207,6 +228,17 @@ TEST(GoodRun, SummaryLineOnStdout) {
   // The reference run of this seed ends in tick 16 with one state, "\xd1\xe6\xb7\xce", owning all 9 cities.
   EXPECT_EQ(result.out, "ticks 16 over yes seed 6 states 1 biggest " + Cp1251ToUtf8("\xd1\xe6\xb7\xce") + " size 9\n");
   EXPECT_EQ(result.err, "");
+}
+
+TEST(GoodRun, LogNoneWritesNoLogAndTheSameRun) {
+  Sandbox box;
+  const RunResult result =
+      RunVirmal(box, {"--headless", "--rows", "3", "--cols", "3", "--seed", "6", "--log", "none", "--dump", "out.dump"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "ticks 16 over yes seed 6 states 1 biggest " + Cp1251ToUtf8("\xd1\xe6\xb7\xce") + " size 9\n");
+  EXPECT_FALSE(fs::exists(box.File("none")));
+  EXPECT_FALSE(fs::exists(box.File("Srag.log")));
+  EXPECT_EQ(Slurp(box.File("out.dump")), Simulate(3, 3, 6, 16).dump);
 }
 
 TEST(GoodRun, TicksZeroWritesTheGeneratedWorldAndAnEmptyLog) {
@@ -420,8 +452,10 @@ TEST_P(StopSignal, EndsAfterAWholeTickWithACompleteLog) {
                               << ref.log.size();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return info.param == SIGINT ? "Sigint" : "Sigterm"; });
+// SIGHUP: the terminal the run was started from was closed.
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& info) {
+  return info.param == SIGINT ? "Sigint" : info.param == SIGTERM ? "Sigterm" : "Sighup";
+});
 
 }  // namespace
 }  // namespace virmal

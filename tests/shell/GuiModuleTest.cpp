@@ -89,16 +89,16 @@ TEST_F(LoneProgram, WindowAndPictureAreTurnedDownWithoutTheWindow) {
 #endif
 
 #if VIRMAL_WITH_WINDOW
-// Installed, the program is in bin/ and the module in lib/virmal/ beside it.
+// Installed, the program is in bin/ and the module in lib/ARCH/virmal/ beside it.
 class InstalledProgram : public LoneProgram {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("virmal-installed-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "bin");
-    fs::create_directories(dir_ / "lib/virmal");
+    fs::create_directories(dir_ / VIRMAL_MODULE_INSTALL_DIR);
     fs::copy_file(VIRMAL_BINARY, dir_ / "bin/virmal");
-    fs::copy_file(VIRMAL_GUI_MODULE, dir_ / "lib/virmal/virmal-gui.so");
+    fs::copy_file(VIRMAL_GUI_MODULE, dir_ / VIRMAL_MODULE_INSTALL_DIR "/virmal-gui.so");
   }
   std::string Program() const { return (dir_ / "bin/virmal").string(); }
 };
@@ -111,11 +111,12 @@ TEST_F(InstalledProgram, FindsTheModuleUnderLibVirmal) {
 }
 
 TEST_F(InstalledProgram, WithoutTheModuleNamesBothPlacesItLooked) {
-  fs::remove(dir_ / "lib/virmal/virmal-gui.so");
+  fs::remove(dir_ / VIRMAL_MODULE_INSTALL_DIR "/virmal-gui.so");
   const Outcome run = RunShell(In() + Program() + " --headless --rows 3 --cols 3 --seed 6 --png map.png");
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find((dir_ / "bin/virmal-gui.so").string()), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find((dir_ / "bin/../lib/virmal/virmal-gui.so").string()), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find((dir_ / "bin/../" VIRMAL_MODULE_INSTALL_DIR "/virmal-gui.so").string()), std::string::npos)
+      << run.output;
   EXPECT_FALSE(fs::exists(dir_ / "map.png"));
 }
 #endif

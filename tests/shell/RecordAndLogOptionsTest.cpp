@@ -83,9 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"EncodingUnknown", With({"--log-encoding", "koi8-r"}), "--log-encoding must be cp1251 or utf-8, not 'koi8-r'"},
         BadArgs{"EolUnknown", With({"--log-eol", "cr"}), "--log-eol must be crlf or lf, not 'cr'"},
         BadArgs{"TicksGivenAValue", With({"--log-ticks=yes"}), "--log-ticks takes no value"},
-        BadArgs{"EncodingInTheWindow", Args{"--log-encoding", "utf-8"}, "--log-encoding needs --headless"},
-        BadArgs{"EolInTheWindow", Args{"--log-eol", "lf"}, "--log-eol needs --headless"},
-        BadArgs{"TicksInTheWindow", Args{"--log-ticks"}, "--log-ticks needs --headless"},
+        // The window takes the log's forms too, and checks them as headless does.
+        BadArgs{"EncodingUnknownInTheWindow", Args{"--log-encoding", "koi8-r"}, "--log-encoding must be cp1251 or utf-8"},
+        BadArgs{"EolUnknownInTheWindow", Args{"--log-eol", "cr"}, "--log-eol must be crlf or lf"},
+        BadArgs{"TicksGivenAValueInTheWindow", Args{"--log-ticks=yes"}, "--log-ticks takes no value"},
+        BadArgs{"ViewUnknown", With({"--view", "nice"}), "--view must be designed or clear, not 'nice'"},
         BadArgs{"LogCommandWithoutAFile", Args{"log"}, "FILE is required"},
         BadArgs{"LogCommandUnknownOption", Args{"log", "Srag.log", "--bogus"}, "--bogus"}),
     [](const auto& info) { return std::string(info.param.label); });

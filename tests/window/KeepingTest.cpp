@@ -230,8 +230,27 @@ TEST_F(KeepingTest, StartContinuesALoadedWorldAsAHeadlessLoadDoes) {
   EXPECT_EQ(form->Edit1->text(), "8");
   EXPECT_EQ(form->Edit2->text(), "11");
   EXPECT_TRUE(form->Edit1->isReadOnly() && form->Edit2->isReadOnly()) << "the size is the world's";
+  EXPECT_FALSE(form->Edit1->isEnabled() || form->Edit2->isEnabled()) << "and shown so";
   EXPECT_TRUE(form->InfoLines().join(' ').contains(QString::fromUtf8("такт 9")));
-  StartAndStep(*form, "8", "11", 6);
+  // The saved map is shown at once, as the headless run drew its last tick.
+  {
+    Options drawn = first;
+    drawn.log = dir.File("drawn.log");
+    drawn.dump.reset();
+    drawn.png = dir.File("tick9.png");
+    drawn.pictureWidth = form->Picture()->Width();
+    drawn.pictureHeight = form->Picture()->Height();
+    Headless(drawn);
+    EXPECT_EQ(form->Picture()->Image().convertToFormat(QImage::Format_RGB32),
+              QImage(QString::fromStdString(*drawn.png)).convertToFormat(QImage::Format_RGB32));
+  }
+  // Typing another size changes nothing; Enter continues the saved world.
+  QTest::keyClicks(form->Edit1, "25");
+  EXPECT_EQ(form->Edit1->text(), "8");
+  Press(*form, Qt::Key_Return);
+  ASSERT_EQ(form->State(), TFmMain::Phase::Running);
+  Press(*form, Qt::Key_Space);
+  for (int k = 0; k < 6; ++k) Press(*form, Qt::Key_Right);
   EXPECT_EQ(form->Sim().TicksDone, 15u) << "the loaded world's ticks count on";
   Press(*form, Qt::Key_D, Qt::ControlModifier);
 
@@ -241,7 +260,8 @@ TEST_F(KeepingTest, StartContinuesALoadedWorldAsAHeadlessLoadDoes) {
   rest.log = dir.File("rest.log");
   rest.dump = dir.File("rest.dump");
   Headless(rest);
-  const std::string stem = "virmal-seed" + std::to_string(saved.rngState) + "-tick15";
+  // Named by the tick it was loaded at, not by the generator's state, which is no seed.
+  const std::string stem = "virmal-load9-tick15";
   EXPECT_TRUE(ReadAll(dir.File((stem + ".dump").c_str())) == ReadAll(*rest.dump));
   EXPECT_TRUE(ReadAll(dir.File("Srag.log")) == ReadAll(rest.log));
 
@@ -268,7 +288,7 @@ TEST(ReadSavedWorldTest, NamesTheFileAndTheFault) {
   EXPECT_EQ(saved.world, nullptr);
 }
 
-TEST_F(KeepingTest, TheChartFollowsTheRunAndSavesItselfAsPng) {
+TEST_F(KeepingTest, TheChartFollowsTheRunAndSavesItselfAsPngAndItsDataAsCsv) {
   auto form = MakeForm();
   StartAndStep(*form, "6", "7", 4);
   Press(*form, Qt::Key_G);
@@ -286,6 +306,33 @@ TEST_F(KeepingTest, TheChartFollowsTheRunAndSavesItselfAsPng) {
   ASSERT_TRUE(form->Chart()->Save(written, error)) << error;
   EXPECT_EQ(written, dir.File(("virmal-seed" + std::to_string(kSeed) + "-tick5-chart.png").c_str()));
   EXPECT_FALSE(QImage(QString::fromStdString(written)).isNull());
+  // Its data beside it: a row per tick, each as the headless run stopped at that tick sums it up.
+  EXPECT_EQ(form->Chart()->SavedCsv(), dir.File(("virmal-seed" + std::to_string(kSeed) + "-tick5-chart.csv").c_str()));
+  std::istringstream csv(ReadAll(form->Chart()->SavedCsv()));
+  std::string row;
+  std::getline(csv, row);
+  EXPECT_EQ(row, "tick,states,leader_size,leader_share");
+  for (int tick = 1; tick <= 5; ++tick) {
+    ASSERT_TRUE(std::getline(csv, row)) << "tick " << tick;
+    Options headless;
+    headless.rows = 6;
+    headless.cols = 7;
+    headless.seed = kSeed;
+    headless.ticks = tick;
+    headless.log = dir.File("chart.log");
+    std::istringstream summary(Headless(headless));
+    std::string word, states, size;
+    while (summary >> word) {
+      if (word == "states") summary >> states;
+      if (word == "size") summary >> size;
+    }
+    const double share = std::stod(size) / 42;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%d,%s,%s,", tick, states.c_str(), size.c_str());
+    EXPECT_EQ(row.substr(0, row.rfind(',') + 1), expected);
+    EXPECT_DOUBLE_EQ(std::stod(row.substr(row.rfind(',') + 1)), share);
+  }
+  EXPECT_FALSE(std::getline(csv, row)) << "to the tick shown";
   Press(*form, Qt::Key_G);
   EXPECT_FALSE(form->Chart()->isVisible()) << "G again closes it";
 }

@@ -14,6 +14,7 @@
 #include "window/ChartWindow.h"
 #include "window/Keys.h"
 #include "window/LogWindow.h"
+#include "window/InfoStrip.h"
 #include "window/Main.h"
 #include "window/OverlayBox.h"
 #include "window/WindowTestSupport.h"
@@ -322,23 +323,27 @@ TEST_F(SteeringTest, ARunThatTouchesNothingNewGivesTheDesignedPictureAndLog) {
   const HeadlessRun headless = RunHeadlessTicks(dir, 20, 30, kSeed, 12, size);
   EXPECT_EQ(form->Picture()->Image(), headless.picture);
   EXPECT_TRUE(LogNow() == headless.log) << "the log differs from the headless run's";
-  // What is shown is the picture, and the overlay lies only inside its box. (Paused with the
-  // designed button, so that no tick comes while the window paints.)
+  // What is shown is the picture, every pixel: the information stands in the strip below the map.
+  // (Paused with the designed button, so that no tick comes while the window paints.)
   QTest::mouseClick(form->BtnPause, Qt::LeftButton);
   QApplication::processEvents();
   const QImage shown = form->ImScene->grab().toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(shown.size(), size);
-  int differ = 0, outsideBox = 0;
-  const QRect box = TextBoxRect(form->ImScene->rect(), form->InfoLines(), Place::TopRight);
+  int differ = 0;
   for (int y = 0; y < size.height(); ++y) {
     for (int x = 0; x < size.width(); ++x) {
-      if ((shown.pixel(x, y) & 0xFFFFFF) == (headless.picture.pixel(x, y) & 0xFFFFFF)) continue;
-      ++differ;
-      outsideBox += box.contains(x, y) ? 0 : 1;
+      if ((shown.pixel(x, y) & 0xFFFFFF) != (headless.picture.pixel(x, y) & 0xFFFFFF)) ++differ;
     }
   }
-  EXPECT_GT(differ, 0) << "the information box is shown by default";
-  EXPECT_EQ(outsideBox, 0);
+  EXPECT_EQ(differ, 0) << "nothing covers the map";
+  ASSERT_NE(form->Strip(), nullptr);
+  EXPECT_TRUE(form->Strip()->isVisible()) << "the information box is shown by default";
+  EXPECT_FALSE(form->Strip()->geometry().intersects(form->ImScene->geometry()));
+  EXPECT_FALSE(form->Strip()->geometry().intersects(form->BtnPause->geometry()));
+  EXPECT_FALSE(form->Strip()->geometry().intersects(form->LastTextRect())) << "beside the status line";
+  form->Strip()->grab();
+  EXPECT_FALSE(form->Strip()->Shown().isEmpty());
+  EXPECT_TRUE(form->Strip()->Shown().front().startsWith(form->InfoLines().front().left(8)));
 }
 
 TEST_F(SteeringTest, OverlayClearViewChartTooltipAndOutlineNeverChangeThePictureOrTheLog) {

@@ -178,6 +178,18 @@ inline std::vector<CorruptDump> CorruptDumps() {
       {"CrLfLineEnds", WithCrLf(), "line 1:", "prev_biggest"},
       {"BlankLineAtTheEnd", good + "\n", "line 9:", "found 1"},
       {"WiderThanTheGrid", WiderThanTheGrid(), "line 3:", "200"},
+      // What a run could not write back in a form it loads.
+      {"TickAbove63Bits", SetField(1, 1, "9223372036854775808"), "line 1:", "would wrap round to 0"},
+      {"TickAtTheLastCount", SetField(1, 1, "18446744073709551615"), "line 1:", "would wrap round to 0"},
+      {"FortressAtTheLastLevel", SetField(3, 6, "2147483647"), "line 3:", "fortress is 2147483647: the next level"},
+      // Bytes a terminal would act on, in a name the summary line prints.
+      {"NameWithALineFeed", SetField(4, 2, "c00ac2"), "line 4:", "control byte 0x0a"},
+      {"NameWithACarriageReturn", SetField(4, 2, "0dc1"), "line 4:", "control byte 0x0d"},
+      {"NameWithAnEscape", SetField(4, 2, "1b5b3331"), "line 4:", "control byte 0x1b"},
+      {"NameWithADelete", SetField(4, 2, "c07f"), "line 4:", "control byte 0x7f"},
+      {"BiggestWithAnEscape", SetField(1, 7, "c01b"), "line 1:", "biggest holds the control byte"},
+      {"PrevBiggestWithALineFeed", SetField(1, 9, "0a"), "line 1:", "prev_biggest holds the control byte"},
+      {"ByteOrderMark", "\xEF\xBB\xBF" + good, "line 1:", "byte order mark"},
   };
 }
 

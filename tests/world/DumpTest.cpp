@@ -84,9 +84,11 @@ TEST(Dump, LoadsEveryFieldOfTheGoodFixture) {
   EXPECT_EQ(FormatDump(*world, rng), testing::kGoodDump);
 }
 
+// The largest values a dump loads with: a tick the count can go on from, a
+// fortress below the last level, names without control bytes.
 TEST(Dump, ExtremesSurviveTheRoundTrip) {
   auto world = testing::MakeWorld(3, 2);
-  world->TicksDone = UINT64_MAX;
+  world->TicksDone = INT64_MAX;
   world->RevoltFlag = -1;
   world->BiggestName = StateName::From("GHOST");
   world->PrevBiggestName = StateName::From("\xa6\xad\xb9\xff");
@@ -95,7 +97,7 @@ TEST(Dump, ExtremesSurviveTheRoundTrip) {
   g.IsCapital = false;
   g.CapRow = 1;
   g.CapCol = 2;
-  g.Fortress = INT32_MAX;
+  g.Fortress = INT32_MAX - 1;
   g.Warriors = INT32_MIN;
   g.Gold = INT32_MIN;
   g.Food = INT32_MAX;
@@ -104,18 +106,31 @@ TEST(Dump, ExtremesSurviveTheRoundTrip) {
   g.ColorR = 255;
   g.TaxRate = 100;
   g.Size = 6;
-  world->Gos[1][1].Name = StateName::From("\x01\x7f\x80\xfe\xff");
+  world->Gos[1][1].Name = StateName::From("\x20\x7e\x80\xfe\xff");
   const std::string text = FormatDump(*world, UINT32_MAX);
   auto loaded = std::make_unique<World>();
   uint32_t rng = 0;
   std::string error;
   ASSERT_TRUE(ParseDump(text, *loaded, rng, error)) << error;
   EXPECT_EQ(rng, UINT32_MAX);
-  EXPECT_EQ(loaded->TicksDone, UINT64_MAX);
+  EXPECT_EQ(loaded->TicksDone, static_cast<uint64_t>(INT64_MAX));
+  EXPECT_EQ(loaded->Gos[3][2].Fortress, INT32_MAX - 1);
   EXPECT_EQ(loaded->Gos[3][2].Warriors, INT32_MIN);
   EXPECT_TRUE(loaded->Gos[3][2].Name.Empty());
   EXPECT_EQ(loaded->Gos[1][1].Name, world->Gos[1][1].Name);
   EXPECT_EQ(FormatDump(*loaded, rng), text);
+}
+
+// Spellings the row and column fields may take that name the same city.
+TEST(Dump, ARowWrittenWithALeadingZeroIsTheSameRow) {
+  using testing::corrupt::SetField;
+  for (const std::string& text : {SetField(3, 0, "01"), SetField(4, 0, "001"), SetField(6, 0, "02")}) {
+    auto loaded = std::make_unique<World>();
+    uint32_t rng = 0;
+    std::string error;
+    ASSERT_TRUE(ParseDump(text, *loaded, rng, error)) << error;
+    EXPECT_EQ(FormatDump(*loaded, rng), testing::kGoodDump);
+  }
 }
 
 TEST(Dump, GeneratedWorldOfEverySizeRoundTrips) {
@@ -249,6 +264,12 @@ TEST_F(DumpFiles, SaveAndReadFailuresNameTheFileAndTheReason) {
   EXPECT_FALSE(ReadTextFile(missing, text, error));
   EXPECT_NE(error.find(missing), std::string::npos) << error;
   EXPECT_FALSE(ReadTextFile(dir_.string(), text, error)) << "a directory is not a dump";
+  // A file that is there, in a directory that takes no new file: the step that failed is named.
+  if (std::filesystem::exists("/proc/version")) {
+    EXPECT_FALSE(SaveDump("/proc/version", *world, 0, error));
+    EXPECT_NE(error.find("dump /proc/version: cannot make its replacement /proc/version.tmp-"), std::string::npos)
+        << error;
+  }
 }
 
 }  // namespace
