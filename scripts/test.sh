@@ -80,7 +80,8 @@ sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEB
 config_asan=("${sanitizer_flags[@]}" -DVIRMAL_SANITIZE=ON)
 config_tsan=("${sanitizer_flags[@]}" -DVIRMAL_SANITIZE_THREAD=ON)
 config_release=(-DCMAKE_BUILD_TYPE=Release)
-config_soft=(-DCMAKE_BUILD_TYPE=Release -DVIRMAL_SOFT_FLOAT=ON -DVIRMAL_WINDOW=OFF -DVIRMAL_BENCH=OFF)
+# The Python tests run in the release stage alone: no module here.
+config_soft=(-DCMAKE_BUILD_TYPE=Release -DVIRMAL_SOFT_FLOAT=ON -DVIRMAL_WINDOW=OFF -DVIRMAL_BENCH=OFF -DVIRMAL_PYTHON=OFF)
 # The thread sanitizer stage runs the threaded suite alone (with the program it starts).
 targets_tsan=(virmal_threaded_tests)
 
