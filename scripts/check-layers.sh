@@ -10,7 +10,7 @@ ranks=(
   combat=5 politics=5 view=5
   driver=6
   sweep=7
-  shell=8
+  shell=8 web=8
   python=9
   render=9
   window=10

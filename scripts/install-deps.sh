@@ -24,6 +24,8 @@ packages=(
   libtomlplusplus-dev slurm-wlm munge
   # The Python module and its tests, for Debian's /usr/bin/python3; matplotlib for the example.
   pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-tqdm python3-matplotlib
+  # The browser page: the core compiled to WebAssembly, and the browser its tests run in.
+  emscripten chromium
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -39,4 +41,14 @@ if ((${#missing[@]})); then
   # Another install running at the same time holds dpkg's lock: wait for it rather than fail.
   apt-get -o DPkg::Lock::Timeout=600 update -qq
   apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
+fi
+# The page's tests drive Chromium through puppeteer-core, at the versions of the
+# committed lock file; npm ci installs exactly those and nothing else.
+web_tests=$(dirname "$0")/../tests/web
+if [ ! -d "$web_tests/node_modules/puppeteer-core" ] || [ "$web_tests/package-lock.json" -nt "$web_tests/node_modules" ]; then
+  if command -v npm >/dev/null; then
+    (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error)
+  else
+    echo "npm is missing: the browser page's tests will be skipped" >&2
+  fi
 fi

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The whole test command: sets up, builds each configuration once (only what
-# its stage runs) and runs the stages below in turn; the release suite's
-# ctest summary ends the output, and each stage prints its time at its end.
+# its stage runs) and runs the stages below in turn; the release suite (with
+# the browser page, built by Emscripten, in headless Chromium, and the Python
+# module under pytest) ends the output with its ctest summary, and each stage
+# prints its time at its end.
 #
 #   scripts/test.sh            every stage
 #   scripts/test.sh --full     also the long soaks (ctest label `soak`) in the

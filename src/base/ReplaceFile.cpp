@@ -15,9 +15,12 @@ constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 // Without an atomic rename that refuses, a hard link does; where neither is
 // allowed (some shared file systems) the name is checked first.
 int TakeNewName(const std::string& temp, const std::string& name) {
+  int err = 0;
+#ifdef RENAME_NOREPLACE  // Linux's; the browser build's C library has no renameat2
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  int err = errno;
+  err = errno;
   if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return err;
+#endif
   if (::link(temp.c_str(), name.c_str()) == 0) {
     ::unlink(temp.c_str());
     return 0;

@@ -49,8 +49,12 @@ bool CheckSweepDir(const std::string& dir, const std::string& planToml, std::str
       // Results without their plan are of a plan nobody can name any more.
       const std::string found = ResultFileIn(dir);
       if (found.empty()) return true;
-      error = dir + " holds " + found + " but no " + kPlanFile + ": its plan is unknown; give another --out";
-      return false;
+      // A sweep makes its results only once its plan is claimed: a shard that
+      // started together with this one may have claimed it since we looked.
+      if (!FileExists(planPath)) {
+        error = dir + " holds " + found + " but no " + kPlanFile + ": its plan is unknown; give another --out";
+        return false;
+      }
     }
     Plan theirs;
     if (!ReadSweepPlan(dir, theirs, error)) return false;

@@ -31,11 +31,12 @@ bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize) {
 
   const Real goldBase = PerPercent<GoldBase>(capital.TaxRate);
   const int64_t goldCost = Round((goldBase + share * 5) * nextLevel);
+  // Gold is tested against the rounded cost, food against the unrounded need.
+  // The need only once the gold is there: most cities lack it, and the
+  // software type, whose operations may throw, cannot leave it out itself.
+  if (static_cast<int64_t>(city.Gold) < goldCost) return false;
   const Real foodBase = PerPercent<FoodBase>(capital.TaxRate);
   const Real foodNeed = nextLevel * (foodBase + share * 10);
-
-  // Gold is tested against the rounded cost, food against the unrounded need.
-  if (static_cast<int64_t>(city.Gold) < goldCost) return false;
   if (static_cast<Real>(city.Food) < foodNeed) return false;
   city.Fortress = WrapAdd(city.Fortress, 1);
   city.Gold = WrapSub(city.Gold, goldCost);

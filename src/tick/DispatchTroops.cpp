@@ -22,6 +22,8 @@ void DispatchTroops(World& world, Rng& rng, int32_t i, int32_t j) {
 }
 
 void SendTroops(World& world, Rng& rng, int32_t i, int32_t j, int d, int d0) {
+  // Only a necessary test, true for any d and d0 when the search finds a target.
+  if (!HasForeignNeighbour(world, i, j)) return;
   int32_t r = 0, c = 0;
   if (FindTarget(world, i, j, d, d0, r, c)) LaunchCampaign(world, i, j, r, c, rng.Random(6));
 }

@@ -2,6 +2,7 @@
 // The economy pass: every city earns or pays, then takes one action.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "tick/Income.h"
@@ -12,6 +13,8 @@ namespace virmal {
 
 void RunEconomy(World& world, Rng& rng);
 void CollectIncome(World& world, int32_t i, int32_t j);
+// The same within one pass, with the shares of the last state it met.
+void CollectIncome(World& world, int32_t i, int32_t j, IncomeShares& shares);
 void ChooseCityAction(World& world, Rng& rng, int32_t i, int32_t j);
 // True when a level was built; false leaves the city untouched.
 bool BuildFortress(World& world, int32_t i, int32_t j);
@@ -30,7 +33,21 @@ inline constexpr int32_t kColStep[4] = {0, -1, 1, 0};
 // home a campaign's target lies: the shared tick fights a row's campaigns
 // while the economy still acts further down, and counts on it.
 inline constexpr int32_t kTargetReach = 1;
-static_assert(std::ranges::all_of(kRowStep, [](int32_t step) { return step >= -kTargetReach && step <= kTargetReach; }));
+// Iterators rather than ranges: the browser build's standard library has no std::ranges algorithms.
+static_assert(std::all_of(std::begin(kRowStep), std::end(kRowStep),
+                          [](int32_t step) { return step >= -kTargetReach && step <= kTargetReach; }));
+
+// Whether any neighbour on the map belongs to another state, without a
+// branch: the cells around the map are part of the grid, so reading them is
+// safe, and off the map they count for nothing. Most dispatches find no
+// target, and this answers them at a fifth of the search's instructions
+// (bench/speed). Reads CapRow, CapCol of the city and its four neighbours.
+inline bool HasForeignNeighbour(const World& world, int32_t i, int32_t j) {
+  const Gostvo& home = world.Gos[i][j];
+  auto differs = [&home](const Gostvo& n) { return (n.CapRow != home.CapRow) | (n.CapCol != home.CapCol); };
+  return ((i > 1) & differs(world.Gos[i - 1][j])) | ((j > 1) & differs(world.Gos[i][j - 1])) |
+         ((j < world.M) & differs(world.Gos[i][j + 1])) | ((i < world.N) & differs(world.Gos[i + 1][j]));
+}
 
 // The first neighbour of another state in the order SendTroops tries them;
 // false when every neighbour on the map belongs to the home's own state.

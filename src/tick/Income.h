@@ -19,10 +19,26 @@ struct Income {
   uint32_t TributeFood = 0;
 };
 
+// The shares of a city's production that go to its capital and that it
+// keeps: they follow from its capital's tax rate and its state's size alone,
+// so the cities of one state, mostly side by side, work them out once. Holds
+// the last state's, for one economy pass: the pass never writes the tax
+// rates nor the map's sides, and each state's size it reads stays as the
+// pass found it. Only where a division is dear: the software type ran a
+// quarter faster with it, the x87 a tenth slower, for the compare and its
+// 80-bit stores (bench/speed).
+struct IncomeShares {
+  int32_t capRow = -1;  // none yet
+  int32_t capCol = -1;
+  int32_t stateSize = 0;
+  Real tribute{};
+  Real kept{};
+};
+
 // Reads only fields the economy pass never writes. `stateSize` is the
 // capital's Size, which the shared pass reads once and keeps for the city's
 // fortress, as the sizes are cleared before every city has acted.
-inline Income ComputeIncome(const World& world, int32_t i, int32_t j, int32_t stateSize) {
+inline Income ComputeIncome(const World& world, int32_t i, int32_t j, int32_t stateSize, IncomeShares& shares) {
   const Gostvo& city = world.Gos[i][j];
   Income income;
   if (city.IsCapital) {
@@ -30,26 +46,37 @@ inline Income ComputeIncome(const World& world, int32_t i, int32_t j, int32_t st
     income.OwnFood = static_cast<uint32_t>(city.FoodRate);
     return income;
   }
-  // May be the city itself when it points at its own cell without being a capital.
-  const Gostvo& capital = world.Gos[city.CapRow][city.CapCol];
-  const Real size = stateSize;
-
-  // (S / N) * M, not S / (N * M): a capital pays as soon as S * M exceeds N.
-  Real factor = size / world.N;
-  factor = factor * world.M;
-  factor = 1 - factor;
-  const Real taxShare = Percent(capital.TaxRate);  // T / 100
-  const Real tribute = factor * taxShare;
+  Real tribute, kept;
+  if (kDivisionIsDear && city.CapRow == shares.capRow && city.CapCol == shares.capCol &&
+      stateSize == shares.stateSize) {
+    tribute = shares.tribute;
+    kept = shares.kept;
+  } else {
+    // May be the city itself when it points at its own cell without being a capital.
+    const Gostvo& capital = world.Gos[city.CapRow][city.CapCol];
+    const Real size = stateSize;
+    // (S / N) * M, not S / (N * M): a capital pays as soon as S * M exceeds N.
+    Real factor = size / world.N;
+    factor = factor * world.M;
+    factor = 1 - factor;
+    const Real taxShare = Percent(capital.TaxRate);  // T / 100
+    tribute = factor * taxShare;
+    kept = OneMinusPercent(capital.TaxRate);  // 1 - T / 100
+    if (kDivisionIsDear) shares = {city.CapRow, city.CapCol, stateSize, tribute, kept};
+  }
   income.TributeGold = static_cast<uint32_t>(Round(tribute * city.GoldRate));
   income.TributeFood = static_cast<uint32_t>(Round(tribute * city.FoodRate));
 
-  const Real kept = OneMinusPercent(capital.TaxRate);  // 1 - T / 100
   // The size bonus uses GoldRate for both stocks; the product is a 32-bit field product.
-  const Real bonusBase = WrapMul(stateSize, city.GoldRate);
-  const uint32_t bonus = static_cast<uint32_t>(Round(bonusBase / 100));
+  const uint32_t bonus = static_cast<uint32_t>(RoundHundredth(WrapMul(stateSize, city.GoldRate)));
   income.OwnFood = static_cast<uint32_t>(Round(kept * city.FoodRate)) + bonus;
   income.OwnGold = static_cast<uint32_t>(Round(kept * city.GoldRate)) + bonus;
   return income;
+}
+
+inline Income ComputeIncome(const World& world, int32_t i, int32_t j, int32_t stateSize) {
+  IncomeShares shares;
+  return ComputeIncome(world, i, j, stateSize, shares);
 }
 
 inline Income ComputeIncome(const World& world, int32_t i, int32_t j) {

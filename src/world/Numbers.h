@@ -104,6 +104,11 @@ inline Real PerPercent(int64_t p) {
 
 #endif
 
+// Whether a division costs many times a multiplication, as in the software
+// type: a pass may then keep a quotient it will need again, which on the
+// x87 costs more than it saves.
+inline constexpr bool kDivisionIsDear = !VIRMAL_NATIVE_EXTENDED;
+
 // The extended value nearest num / den: one correctly rounded division, which
 // is how the x87 holds a decimal constant such as 0.2.
 constexpr Real Ratio(int64_t num, int64_t den) { return static_cast<Real>(num) / static_cast<Real>(den); }
@@ -112,6 +117,34 @@ constexpr Real Ratio(int64_t num, int64_t den) { return static_cast<Real>(num) /
 inline constexpr Real kOneFifth = Ratio(1, 5);  // 0.2: 0xCCCCCCCCCCCCCCCD * 2^-66, a little above
 inline constexpr Real kOneHalf = Ratio(1, 2);
 inline constexpr Real kThreeHalves = Ratio(3, 2);
+
+// Round(Real(x) / 100) for any 32-bit x, in integers.
+// Why it is exact: |x / 100| < 2^25, so the quotient's last bit is at most
+// 2^-38 and its rounding error at most 2^-39. When x mod 100 is not 50 the
+// exact quotient lies at least 0.01 from every half-integer, so the rounded
+// quotient falls on the same side of each and rounds to the integer nearest
+// the exact one. When it is 50 the quotient is a half-integer of 26 bits,
+// held exactly, and the tie goes to the even neighbour, as here.
+// tests/world/HundredthTest.cpp holds it to the division on every boundary
+// class; bench/HundredthBench.cpp checks all 2^32 values.
+constexpr int64_t HundredthInIntegers(int32_t x) {
+  const uint32_t magnitude = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+  uint32_t q = magnitude / 100;
+  const uint32_t r = magnitude % 100;
+  q += (r > 50) | ((r == 50) & q);
+  return x < 0 ? -static_cast<int64_t>(q) : static_cast<int64_t>(q);
+}
+
+// Round(Real(x) / 100), the size bonus. The software division costs the
+// software type a twelfth of a run, so it takes the integer form; on the x87
+// the division was as fast or faster (bench/speed).
+inline int64_t RoundHundredth(int32_t x) {
+#if VIRMAL_NATIVE_EXTENDED
+  return Round(static_cast<Real>(x) / 100);
+#else
+  return HundredthInIntegers(x);
+#endif
+}
 
 // The low 32 bits of a value, read as a signed field.
 inline int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }

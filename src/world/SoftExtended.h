@@ -207,10 +207,43 @@ class SoftExtended {
       return quotient;
     }
 #endif
+#if defined(__wasm__)
+    // WebAssembly has no wide division either, and the library's 128-bit routine
+    // took an eighth of the browser page's run (bench/web): two 64-bit divisions
+    // by the divisor's top half, each corrected, as in Knuth's algorithm D.
+    if (!std::is_constant_evaluated()) return DivideByHalves(high, low, divisor, remainder);
+#endif
     const U128 dividend = (static_cast<U128>(high) << 64) | low;
     const uint64_t quotient = static_cast<uint64_t>(dividend / divisor);
     remainder = low - quotient * divisor;
     return quotient;
+  }
+
+  // high:low / divisor for high < divisor, in 32-bit digits (Hacker's Delight's divlu).
+  static constexpr uint64_t DivideByHalves(uint64_t high, uint64_t low, uint64_t divisor, uint64_t& remainder) {
+    constexpr uint64_t kDigit = uint64_t{1} << 32;
+    const int shift = __builtin_clzll(divisor);
+    const uint64_t v = divisor << shift;
+    const uint64_t vHigh = v >> 32, vLow = v & (kDigit - 1);
+    const uint64_t top = (high << shift) | (shift ? low >> (64 - shift) : 0);
+    const uint64_t rest = low << shift;
+    const uint64_t restHigh = rest >> 32, restLow = rest & (kDigit - 1);
+    uint64_t q1 = top / vHigh, guess = top - q1 * vHigh;
+    while (q1 >= kDigit || q1 * vLow > guess * kDigit + restHigh) {
+      --q1;
+      guess += vHigh;
+      if (guess >= kDigit) break;
+    }
+    const uint64_t middle = top * kDigit + restHigh - q1 * v;  // wraps to the true value, below v
+    uint64_t q0 = middle / vHigh;
+    guess = middle - q0 * vHigh;
+    while (q0 >= kDigit || q0 * vLow > guess * kDigit + restLow) {
+      --q0;
+      guess += vHigh;
+      if (guess >= kDigit) break;
+    }
+    remainder = (middle * kDigit + restLow - q0 * v) >> shift;
+    return q1 * kDigit + q0;
   }
 
   static constexpr SoftExtended Zero(bool neg) {

@@ -147,3 +147,51 @@ TEST(CollectIncome, FindsTheCapitalThroughTheCitysPointer) {
 
 }  // namespace
 }  // namespace virmal
+
+namespace virmal {
+namespace {
+
+// One pass's shares, kept from city to city, give what each city's own
+// working-out gives: on a row whose cities alternate between states of equal
+// size but other taxes, between capitals of one row and one column, and a
+// city that is its own capital.
+TEST(CollectIncome, SharesKeptThroughAPassAreEachCitysOwn) {
+  auto alone = MakeWorld(3, 8);
+  const struct {
+    int32_t r, c, size, tax;
+  } capitals[] = {{1, 1, 4, 10}, {1, 2, 4, 60}, {2, 1, 4, 35}, {3, 8, 5, 60}};
+  for (const auto& k : capitals) {
+    alone->Gos[k.r][k.c].Size = k.size;
+    alone->Gos[k.r][k.c].TaxRate = k.tax;
+  }
+  for (int32_t j = 3; j <= 8; ++j) {
+    Gostvo& city = alone->Gos[2][j];
+    const auto& k = capitals[j % 4];
+    city.IsCapital = false;
+    city.CapRow = k.r;
+    city.CapCol = k.c;
+    city.GoldRate = 10 * j + 3;
+    city.FoodRate = 7 * j + 1;
+  }
+  alone->Gos[2][2].IsCapital = false;  // points at itself
+  alone->Gos[2][2].TaxRate = 20;
+  alone->Gos[2][2].Size = 3;
+  alone->Gos[2][2].GoldRate = 41;
+  auto kept = std::make_unique<World>(*alone);
+  IncomeShares shares;
+  for (int32_t i = 1; i <= 3; ++i) {
+    for (int32_t j = 1; j <= 8; ++j) {
+      CollectIncome(*alone, i, j);
+      CollectIncome(*kept, i, j, shares);
+    }
+  }
+  for (int32_t i = 1; i <= 3; ++i) {
+    for (int32_t j = 1; j <= 8; ++j) {
+      EXPECT_EQ(kept->Gos[i][j].Gold, alone->Gos[i][j].Gold) << i << " " << j;
+      EXPECT_EQ(kept->Gos[i][j].Food, alone->Gos[i][j].Food) << i << " " << j;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace virmal

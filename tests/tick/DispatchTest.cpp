@@ -221,3 +221,44 @@ TEST(RunEconomy, NeighboursMayMarchAgainstEachOther) {
 
 }  // namespace
 }  // namespace virmal
+
+namespace virmal {
+namespace {
+
+// The branch-free test before the search answers as the search does from
+// every direction: on every cell of small maps, their borders and corners
+// and the blank cells beyond them included, with the home and its four
+// neighbours in each mix of own and other states.
+TEST(HasForeignNeighbour, AgreesWithTheSearchFromEveryDirection) {
+  const struct {
+    int32_t n, m;
+  } maps[] = {{1, 1}, {1, 4}, {4, 1}, {3, 3}, {4, 5}};
+  int checked = 0;
+  for (const auto& map : maps) {
+    for (int32_t i = 1; i <= map.n; ++i) {
+      for (int32_t j = 1; j <= map.m; ++j) {
+        for (int own = 0; own < 16; ++own) {
+          auto world = testing::MakeWorld(map.n, map.m);
+          const int32_t around[4][2] = {{i - 1, j}, {i, j - 1}, {i, j + 1}, {i + 1, j}};
+          for (int k = 0; k < 4; ++k) {
+            if (!(own & (1 << k))) continue;
+            Gostvo& neighbour = world->Gos[around[k][0]][around[k][1]];
+            neighbour.CapRow = i;
+            neighbour.CapCol = j;
+          }
+          const bool any = HasForeignNeighbour(*world, i, j);
+          for (int d = 0; d < 4; ++d) {
+            int32_t r = 0, c = 0;
+            ASSERT_EQ(any, FindTarget(*world, i, j, d, d, r, c))
+                << map.n << "x" << map.m << " at " << i << " " << j << " own " << own << " from " << d;
+          }
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 16 * (1 + 4 + 4 + 9 + 20));
+}
+
+}  // namespace
+}  // namespace virmal

@@ -48,6 +48,7 @@ void EarnIncome(const World& world, EconomyScratch& scratch, int block) {
   EconomyScratch::Payment* payments = scratch.payments.data() + firstCell;
   uint16_t* paid = scratch.paidInBlockCells.data() + firstCell;
   int32_t paymentCount = 0, paidCount = 0;
+  IncomeShares shares;
   for (int32_t i = rows.first; i <= rows.last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
       const Gostvo& city = world.Gos[i][j];
@@ -55,7 +56,7 @@ void EarnIncome(const World& world, EconomyScratch& scratch, int block) {
       const uint32_t capital = CellIndex(city.CapRow, city.CapCol);
       const int32_t stateSize = world.Gos[city.CapRow][city.CapCol].Size;
       scratch.stateSize[k] = stateSize;
-      const Income income = ComputeIncome(world, i, j, stateSize);
+      const Income income = ComputeIncome(world, i, j, stateSize, shares);
       // A payment of nothing changes no sum; a capital pays none.
       if ((income.TributeGold | income.TributeFood) != 0) {
         if (capital >= firstCell && capital < endCell) {

@@ -4,6 +4,7 @@
 // one; a test holds the two to the same count for every kind of turn.
 #include <cstdint>
 
+#include "tick/Economy.h"
 #include "world/Random.h"
 #include "world/World.h"
 
@@ -16,15 +17,11 @@ constexpr uint8_t kHasWarriors = 1;
 constexpr uint8_t kHasForeignNeighbour = 2;
 constexpr uint8_t kMarches = kHasWarriors | kHasForeignNeighbour;
 
-// FindTarget's answer to "is there any target at all", without branches: the
-// cells around the map are part of the grid, so reading them is safe. Reads
-// Warriors of the city and CapRow, CapCol of it and its four neighbours.
+// Reads Warriors of the city and CapRow, CapCol of it and its four neighbours.
 inline uint8_t MarchOf(const World& world, int32_t i, int32_t j) {
   const Gostvo& home = world.Gos[i][j];
-  auto differs = [&home](const Gostvo& n) { return (n.CapRow != home.CapRow) | (n.CapCol != home.CapCol); };
-  const bool foreign = ((i > 1) & differs(world.Gos[i - 1][j])) | ((j > 1) & differs(world.Gos[i][j - 1])) |
-                       ((j < world.M) & differs(world.Gos[i][j + 1])) | ((i < world.N) & differs(world.Gos[i + 1][j]));
-  return static_cast<uint8_t>((home.Warriors > 0 ? kHasWarriors : 0) | (foreign ? kHasForeignNeighbour : 0));
+  return static_cast<uint8_t>((home.Warriors > 0 ? kHasWarriors : 0) |
+                              (HasForeignNeighbour(world, i, j) ? kHasForeignNeighbour : 0));
 }
 
 namespace turn_draws {

@@ -1,0 +1,302 @@
+'use strict';
+// The run's ticks, off the page's thread, so that the page answers keys and the
+// mouse while a big map runs at full pace. The page says what to do; this worker
+// runs slices of ticks through the core's run loop, draws the last tick of each
+// and sends it back as a bitmap with the tick, the state and the status line.
+
+let core = null;   // the compiled module
+let run = 0;       // its run
+let running = false;
+let target = null; // the tick a link's run pauses at; null: none
+let pace = 10;     // ticks a second; 0: as fast as possible
+let lastSlice = 0;
+let offscreen = null, ctx = null;
+const cp1251 = new TextDecoder('windows-1251');
+
+// The log's bytes go to the log's own worker (logworker.js), which keeps them compressed.
+let logPort = null;
+
+function drainLog() {
+  const size = core._virmal_log_size(run);
+  if (size === 0) return;
+  const ptr = core._virmal_log_data(run);
+  const bytes = core.HEAPU8.slice(ptr, ptr + size);
+  core._virmal_log_clear(run);
+  // The panel shows only the last lines: only the slice's end is decoded.
+  const tail = cp1251.decode(bytes.subarray(Math.max(0, size - 64 * 1024))).split('\r\n');
+  tail.pop();
+  if (size > 64 * 1024) tail.shift();
+  logTail.push(...tail.slice(-kTailLines));
+  if (logTail.length > kTailLines) logTail = logTail.slice(-kTailLines);
+  logPort.postMessage({type: 'chunk', bytes}, [bytes.buffer]);
+}
+
+function resetLog() { logPort.postMessage({type: 'reset'}); }
+
+function text(ptrOf) {
+  const sizeAt = core._malloc(4);
+  const ptr = ptrOf(sizeAt);
+  const size = core.HEAPU32[sizeAt >> 2];
+  core._free(sizeAt);
+  return core.HEAPU8.slice(ptr, ptr + size);
+}
+
+// The cities in the core's memory, where virmal_world_layout says their fields lie.
+let layout = null;
+const kField = {nameSize: 2, name: 3, capital: 4, capRow: 5, capCol: 6, fortress: 7, warriors: 8, gold: 9, food: 10,
+                goldRate: 11, foodRate: 12, r: 13, g: 14, b: 15, tax: 16, size: 17};
+function worldView() {
+  if (!layout) {
+    const at = core._malloc(18 * 4);
+    core._virmal_world_layout(at);
+    layout = Array.from(core.HEAP32.subarray(at >> 2, (at >> 2) + 18));
+    core._free(at);
+  }
+  const base = core._virmal_world(run), view = new DataView(core.HEAPU8.buffer);
+  const at = (r, c, field) => base + r * layout[1] + c * layout[0] + layout[kField[field]];
+  return {
+    int: (r, c, field) => view.getInt32(at(r, c, field), true),
+    capital: (r, c) => view.getUint8(at(r, c, 'capital')) !== 0,
+    name: (r, c) => {
+      const start = at(r, c, 'name');
+      return cp1251.decode(core.HEAPU8.slice(start, start + view.getUint8(at(r, c, 'nameSize'))));
+    },
+  };
+}
+
+// The chart's point of the tick shown: the states standing and the leader's share of the map.
+function chartPoint(w, rows, cols) {
+  let states = 0, leader = 0;
+  for (let r = 1; r <= rows; ++r) {
+    for (let c = 1; c <= cols; ++c) {
+      if (!w.capital(r, c)) continue;
+      const size = w.int(r, c, 'size');
+      if (size > 0) ++states;
+      leader = Math.max(leader, size);
+    }
+  }
+  return {tick: core._virmal_tick(run), states, share: 100 * leader / (rows * cols)};
+}
+
+// The clear view's cells: colour and capital flag, four bytes a cell.
+function cellBytes(w, rows, cols) {
+  const bytes = new Uint8Array(rows * cols * 4);
+  for (let r = 1, k = 0; r <= rows; ++r) {
+    for (let c = 1; c <= cols; ++c, k += 4) {
+      bytes[k] = w.int(r, c, 'r'); bytes[k + 1] = w.int(r, c, 'g'); bytes[k + 2] = w.int(r, c, 'b');
+      bytes[k + 3] = w.capital(r, c) ? 1 : 0;
+    }
+  }
+  return bytes;
+}
+let wantCells = false;
+let logTail = [];  // the log's last lines since the last frame, for the log panel
+const kTailLines = 500;
+
+function stateName() {
+  if (core._virmal_over(run)) return 'over';
+  return running ? 'running' : 'paused';
+}
+
+// The last tick's picture: the core's pixels, then the capitals' names on top.
+// `light` sends the tick and the state without the picture: a run at full pace
+// shows a few pictures a second, since a 200 x 200 map's 40,000 names cost more
+// than its ticks (bench/web).
+let lastPicture = 0;
+const kPictureEveryMs = 250;
+function postFrame(light = false) {
+  const fresh = !light && core._virmal_render(run);
+  if (fresh) lastPicture = performance.now();
+  const w = core._virmal_width(run), h = core._virmal_height(run);
+  const rows = core._virmal_rows(run), cols = core._virmal_cols(run), world = worldView();
+  const message = {type: 'frame', tick: core._virmal_tick(run), state: stateName(), rows, cols,
+                   status: cp1251.decode(text(at => core._virmal_status(run, at))),
+                   point: chartPoint(world, rows, cols), lines: logTail};
+  logTail = [];
+  if (wantCells) message.cells = cellBytes(world, rows, cols);
+  if (fresh && w > 0 && h > 0) {
+    if (!offscreen || offscreen.width !== w || offscreen.height !== h) {
+      offscreen = new OffscreenCanvas(w, h);
+      ctx = offscreen.getContext('2d');
+    }
+    const ptr = core._virmal_pixels(run);
+    ctx.putImageData(new ImageData(new Uint8ClampedArray(core.HEAPU8.buffer, ptr, w * h * 4), w, h), 0, 0);
+    const countAt = core._malloc(4);
+    const names = core._virmal_names(run, countAt);
+    const count = core.HEAPU32[countAt >> 2];
+    core._free(countAt);
+    ctx.fillStyle = '#000';
+    ctx.font = '11px "MS Sans Serif", "DejaVu Sans", "Liberation Sans", sans-serif';
+    ctx.textBaseline = 'top';
+    const i32 = core.HEAP32, u8 = core.HEAPU8;
+    for (let k = 0; k < count; ++k) {
+      const at = names + 16 * k;
+      const size = u8[at + 8];
+      ctx.fillText(cp1251.decode(u8.slice(at + 9, at + 9 + size)), i32[at >> 2], i32[(at >> 2) + 1]);
+    }
+    message.bitmap = offscreen.transferToImageBitmap();
+    postMessage(message, [message.bitmap]);
+  } else {
+    postMessage(message);
+  }
+}
+
+// A zero-delay turn of the event loop (setTimeout's is clamped to 4 ms).
+const turn = new MessageChannel();
+let scheduled = false;
+turn.port1.onmessage = () => { scheduled = false; slice(); };
+let timer = 0;
+function schedule(delayMs) {
+  if (scheduled || timer) return;
+  if (delayMs <= 0) { scheduled = true; turn.port2.postMessage(0); }
+  else timer = setTimeout(() => { timer = 0; slice(); }, delayMs);
+}
+
+function stop() {
+  running = false;
+  if (timer) { clearTimeout(timer); timer = 0; }
+}
+
+function slice() {
+  if (!running || !run) return;
+  const tick = core._virmal_tick(run);
+  const now = performance.now();
+  let ticks, budget;
+  if (target !== null || pace === 0) {
+    ticks = target !== null ? target - tick : 1e15;
+    budget = 50;
+  } else {
+    // As many ticks as the pace has made due since the last slice, at least one.
+    ticks = Math.max(1, Math.min(Math.round((now - lastSlice) * pace / 1000), pace));
+    budget = 50;
+  }
+  lastSlice = now;
+  if (ticks > 0) core._virmal_advance(run, ticks, budget);
+  drainLog();
+  const failed = core.UTF8ToString(core._virmal_log_error(run));
+  if (failed) { stop(); postMessage({type: 'error', message: 'cannot keep the ' + failed}); }
+  const over = core._virmal_over(run);
+  if (over) stop();
+  if (target !== null && core._virmal_tick(run) >= target) { target = null; stop(); }
+  const fast = target !== null || pace === 0;
+  postFrame(running && fast && performance.now() - lastPicture < kPictureEveryMs);
+  if (running) schedule(target !== null || pace === 0 ? 0 : 1000 / pace);
+}
+
+function newRun() {
+  stop();
+  target = null;
+  resetLog();
+  if (run) core._virmal_delete(run);
+  run = core._virmal_new();
+}
+
+function withString(s, f) {
+  const bytes = new TextEncoder().encode(s + '\0');
+  const ptr = core._malloc(bytes.length);
+  core.HEAPU8.set(bytes, ptr);
+  try { return f(ptr); } finally { core._free(ptr); }
+}
+
+const handlers = {
+  async init(m) {
+    logPort = m.port;
+    // The whole log comes back through the same port, after every chunk sent before the request.
+    logPort.onmessage = e => postMessage(e.data);
+    core = await VirmalCore({wasmBinary: m.wasm, onAbort: what => postMessage({type: 'error', message: 'the run stopped: ' + what})});
+    postMessage({type: 'ready'});
+  },
+  start(m) {
+    newRun();
+    if (!core._virmal_start(run, m.rows, m.cols, m.seed >>> 0, m.width, m.height)) {
+      postMessage({type: 'error', message: core.UTF8ToString(core._virmal_error(run))});
+      return;
+    }
+    core._virmal_draw_world(run);
+    if (m.tick !== undefined && m.tick !== null) {
+      target = m.tick;
+      running = target > 0;
+    } else {
+      running = true;
+    }
+    pace = m.pace ?? pace;
+    lastSlice = performance.now();
+    postFrame();
+    if (running) schedule(0);
+  },
+  load(m) {
+    // Parsed into a run of its own, so that a bad file leaves the one shown as it was.
+    const candidate = core._virmal_new();
+    const bytes = new Uint8Array(m.bytes);
+    const ptr = core._malloc(bytes.length + 1);
+    core.HEAPU8.set(bytes, ptr);
+    const ok = withString(m.name, name => core._virmal_load(candidate, ptr, bytes.length, name, m.width, m.height));
+    core._free(ptr);
+    if (!ok) {
+      const message = core.UTF8ToString(core._virmal_error(candidate));
+      core._virmal_delete(candidate);
+      postMessage({type: 'loadError', message});
+      return;
+    }
+    newRun();
+    core._virmal_delete(run);
+    run = candidate;
+    core._virmal_draw_world(run);
+    postMessage({type: 'loaded', rows: core._virmal_rows(run), cols: core._virmal_cols(run)});
+    postFrame();
+  },
+  pause() { stop(); target = null; postFrame(); },
+  resume(m) {
+    if (!run || core._virmal_over(run)) return;
+    if (m.pace !== undefined) pace = m.pace;
+    target = null;
+    running = true;
+    lastSlice = performance.now() - (pace ? 1000 / pace : 0);
+    schedule(0);
+  },
+  pace(m) { pace = m.pace; },
+  step() {
+    if (!run || running || core._virmal_over(run)) return;
+    core._virmal_advance(run, 1, 1e9);
+    drainLog();
+    postFrame();
+  },
+  // The tooltip's city and the cells of its state, for the outline.
+  city(m) {
+    if (!run) return;
+    const rows = core._virmal_rows(run), cols = core._virmal_cols(run);
+    if (m.row < 1 || m.row > rows || m.col < 1 || m.col > cols) { postMessage({type: 'city', id: m.id}); return; }
+    const w = worldView(), r = m.row, c = m.col;
+    const capRow = w.int(r, c, 'capRow'), capCol = w.int(r, c, 'capCol');
+    const inMap = capRow >= 1 && capRow <= rows && capCol >= 1 && capCol <= cols;
+    const mask = new Uint8Array(rows * cols);
+    for (let i = 1; i <= rows; ++i) {
+      for (let j = 1; j <= cols; ++j) {
+        mask[(i - 1) * cols + j - 1] = w.int(i, j, 'capRow') === capRow && w.int(i, j, 'capCol') === capCol ? 1 : 0;
+      }
+    }
+    const city = {row: r, col: c, name: w.name(r, c), capital: w.capital(r, c), capRow, capCol,
+                  capName: inMap ? w.name(capRow, capCol) : '—', warriors: w.int(r, c, 'warriors'),
+                  gold: w.int(r, c, 'gold'), food: w.int(r, c, 'food'), fortress: w.int(r, c, 'fortress'),
+                  tax: w.int(r, c, 'tax'), goldRate: w.int(r, c, 'goldRate'), foodRate: w.int(r, c, 'foodRate'),
+                  stateSize: inMap ? Math.max(w.int(capRow, capCol, 'size'), 0) : 0, mask};
+    postMessage({type: 'city', id: m.id, city}, [mask.buffer]);
+  },
+  cells(m) { wantCells = m.on; if (run) postFrame(); },
+  dump(m) {
+    const bytes = text(at => core._virmal_dump(run, at));
+    postMessage({type: 'dump', id: m.id, bytes, tick: core._virmal_tick(run)}, [bytes.buffer]);
+  },
+  log(m) {
+    if (run) drainLog();
+    logPort.postMessage({type: 'whole', id: m.id});
+  },
+};
+
+onmessage = async event => {
+  try {
+    await handlers[event.data.type](event.data);
+  } catch (e) {
+    postMessage({type: 'error', message: String(e && e.message || e), id: event.data.id});
+  }
+};
