@@ -119,10 +119,12 @@ build() {
 prebuilt=0
 if ((jobs >= 8)); then
   stage_begin builds "every configuration, two lanes of $((jobs / 2)) and $((jobs - jobs / 2)) jobs"
-  build asan $((jobs / 2)) > build-lane-a.txt 2>&1 &
+  # The two sanitizers' builds take about as long as the other four (6:22 + 0:54
+  # against 5:02 + 1:41 + 0:07 + 0:40 on 11 cores).
+  { build asan $((jobs / 2)) && build tsan $((jobs / 2)); } > build-lane-a.txt 2>&1 &
   lane_a=$!
   lane_b_ok=1
-  for name in release tsan soft fuzz aarch64; do
+  for name in release soft fuzz aarch64; do
     build "$name" $((jobs - jobs / 2)) || { lane_b_ok=0; break; }
   done
   lane_a_ok=1
