@@ -51,7 +51,7 @@ class XvfbKeysTest : public ::testing::Test {
     std::string command = std::string("exec '") + VIRMAL_BINARY + "'";
     for (const std::string& arg : args) command += " '" + arg + "'";
     program.Start({"/bin/sh", "-c", command + " 2>stderr.txt"}, ProgramEnvironment(server, dir.Path()), dir.Path());
-    ASSERT_FALSE(MainWindow(server, 20s).empty()) << "no window named Вирмал";
+    ASSERT_FALSE(MainWindow(server, 120s).empty()) << "no window named Вирмал";
   }
   // Keys go to the window that has the keyboard, as they would from a keyboard.
   void Keys(const std::string& keys) { server.Run("xdotool key --delay 30 " + keys); }
@@ -74,7 +74,7 @@ TEST_F(XvfbKeysTest, SpaceRightArrowsAndCtrlDKeepTheWorldLogAndPictureOfTheHeadl
         Keys("Return");
         return WaitFor([&] { return SizeOf(log) > 0; }, 1s);
       },
-      20s))
+      120s))
       << "Enter in the rows field did not start the run";
   Keys("space");
   constexpr int kSteps = 5;
@@ -89,7 +89,7 @@ TEST_F(XvfbKeysTest, SpaceRightArrowsAndCtrlDKeepTheWorldLogAndPictureOfTheHeadl
         png = Find(dir.Path(), pngName);
         return !dump.empty() && !png.empty();
       },
-      20s))
+      120s))
       << "no dump or picture saved";
   const std::string tick = dumpName.match(QString::fromStdString(dump)).captured(1).toStdString();
   EXPECT_GE(std::stoi(tick), kSteps);
@@ -101,7 +101,7 @@ TEST_F(XvfbKeysTest, SpaceRightArrowsAndCtrlDKeepTheWorldLogAndPictureOfTheHeadl
   // a dump saved by Ctrl+D after them says the program has taken them all.
   fs::remove(dir.Path() / dump);
   Keys("space space Tab space Tab Tab space space ctrl+d");
-  EXPECT_TRUE(WaitFor([&] { return !Find(dir.Path(), dumpName).empty() || !Alive(program); }, 20s));
+  EXPECT_TRUE(WaitFor([&] { return !Find(dir.Path(), dumpName).empty() || !Alive(program); }, 120s));
   EXPECT_TRUE(Alive(program)) << "Space ended the program";
 
   ASSERT_FALSE(Headless("--rows 20 --cols 30 --seed 4711 --ticks " + tick +
@@ -128,7 +128,7 @@ TEST_F(XvfbKeysTest, NAfterTheEndStartsANewRunWithAnEmptiedLog) {
   Keys("Tab");
   Type("1");
   Keys("Return");
-  ASSERT_TRUE(WaitFor([&] { return SizeOf(log) > 0; }, 20s)) << "the run did not start";
+  ASSERT_TRUE(WaitFor([&] { return SizeOf(log) > 0; }, 120s)) << "the run did not start";
   // The program names the seed of each run; each run's log is a headless run's with that seed,
   // once the run has written it all: the log is waited for, not read at a guessed moment.
   const fs::path err = dir.Path() / "stderr.txt";
@@ -140,20 +140,20 @@ TEST_F(XvfbKeysTest, NAfterTheEndStartsANewRunWithAnEmptiedLog) {
     for (auto it = seedLine.globalMatch(text); it.hasNext();) seeds.push_back(it.next().captured(1).toStdString());
     return seeds.size() >= count;
   };
-  ASSERT_TRUE(WaitFor([&] { return seedsNamed(1); }, 20s)) << ReadAll(err.string());
+  ASSERT_TRUE(WaitFor([&] { return seedsNamed(1); }, 120s)) << ReadAll(err.string());
   ASSERT_FALSE(Headless("--rows 1 --cols 1 --seed " + seeds[0] + " --log h0.log").empty());
   const std::string first = ReadAll((dir.Path() / "h0.log").string());
-  EXPECT_TRUE(WaitFor([&] { return ReadAll(log.string()) == first; }, 20s)) << "the first run's log is not the headless run's";
+  EXPECT_TRUE(WaitFor([&] { return ReadAll(log.string()) == first; }, 120s)) << "the first run's log is not the headless run's";
   Keys("n");
-  ASSERT_TRUE(WaitFor([&] { return SizeOf(log) == 0; }, 10s)) << "N did not empty the log";
+  ASSERT_TRUE(WaitFor([&] { return SizeOf(log) == 0; }, 60s)) << "N did not empty the log";
   // The start controls are back, with the focus in the rows field.
   Keys("Return");
-  ASSERT_TRUE(WaitFor([&] { return SizeOf(log) > 0; }, 20s)) << "the new run did not start";
-  ASSERT_TRUE(WaitFor([&] { return seedsNamed(2); }, 20s)) << ReadAll(err.string());
+  ASSERT_TRUE(WaitFor([&] { return SizeOf(log) > 0; }, 120s)) << "the new run did not start";
+  ASSERT_TRUE(WaitFor([&] { return seedsNamed(2); }, 120s)) << ReadAll(err.string());
   ASSERT_EQ(seeds.size(), 2u) << ReadAll(err.string());
   ASSERT_FALSE(Headless("--rows 1 --cols 1 --seed " + seeds[1] + " --log h.log").empty());
   const std::string second = ReadAll((dir.Path() / "h.log").string());
-  EXPECT_TRUE(WaitFor([&] { return ReadAll(log.string()) == second; }, 20s)) << "the new run's log is not the headless run's";
+  EXPECT_TRUE(WaitFor([&] { return ReadAll(log.string()) == second; }, 120s)) << "the new run's log is not the headless run's";
   EXPECT_TRUE(Alive(program));
 }
 

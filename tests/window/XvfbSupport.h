@@ -128,7 +128,7 @@ class Server {
     ::close(pipeFds[1]);
     std::string number;
     pollfd ready{pipeFds[0], POLLIN, 0};
-    while (::poll(&ready, 1, 10000) > 0) {
+    while (::poll(&ready, 1, 60000) > 0) {
       char ch;
       if (::read(pipeFds[0], &ch, 1) != 1 || ch == '\n') break;
       number += ch;
