@@ -13,6 +13,7 @@
 #include <string>
 
 
+#include "world/Tally.h"
 #include "Gui.h"
 
 #include "combat/Combat.h"
@@ -105,9 +106,9 @@ void BM_WorstFrame(benchmark::State& state) {
     state.PauseTiming();
     *world = *start;
     state.ResumeTiming();
-    TickState tick;
-    DrawMap(*world, tick, &picture);
-    ShowLeader(*world, tick, scratch.Log(), &picture);
+    const Tally tally = TallyWorld(*world);
+    DrawMap(*world, &picture);
+    ShowLeader(*world, tally, scratch.Log(), &picture);
     benchmark::DoNotOptimize(picture.Pixel(kPictureW - 1, kPictureH - 1));
   }
   state.counters["capitals"] = CountCapitals(*start);

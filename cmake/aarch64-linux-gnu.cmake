@@ -30,3 +30,19 @@ if(NOT EXISTS "${_cli11}/CLI11Config.cmake")
        "endif()\n")
 endif()
 set(CLI11_DIR "${_cli11}" CACHE PATH "CLI11's headers for the cross build" FORCE)
+
+# toml++, for the sweep's plans: Debian's package file imports the build machine's
+# shared library, which the static ARM program cannot link. The cross build uses
+# the same headers on their own, as the header-only library they also are.
+set(_toml "${CMAKE_BINARY_DIR}/cross-tomlplusplus")
+if(NOT EXISTS "${_toml}/tomlplusplusConfig.cmake")
+  file(MAKE_DIRECTORY "${_toml}/include")
+  file(CREATE_LINK /usr/include/toml++ "${_toml}/include/toml++" SYMBOLIC)
+  file(WRITE "${_toml}/tomlplusplusConfig.cmake"
+       "if(NOT TARGET tomlplusplus::tomlplusplus)\n"
+       "  add_library(tomlplusplus::tomlplusplus INTERFACE IMPORTED)\n"
+       "  set_target_properties(tomlplusplus::tomlplusplus PROPERTIES INTERFACE_INCLUDE_DIRECTORIES \"${_toml}/include\"\n"
+       "    INTERFACE_COMPILE_DEFINITIONS TOML_HEADER_ONLY=1)\n"
+       "endif()\n")
+endif()
+set(tomlplusplus_DIR "${_toml}" CACHE PATH "toml++'s headers for the cross build" FORCE)

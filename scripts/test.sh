@@ -87,8 +87,11 @@ config_tsan=("${sanitizer_flags[@]}" -DVIRMAL_SANITIZE_THREAD=ON)
 config_release=(-DCMAKE_BUILD_TYPE=Release)
 # The Python tests run in the release stage alone: no module here.
 config_soft=(-DCMAKE_BUILD_TYPE=Release -DVIRMAL_SOFT_FLOAT=ON -DVIRMAL_WINDOW=OFF -DVIRMAL_BENCH=OFF -DVIRMAL_PYTHON=OFF)
-# The thread sanitizer stage runs the threaded suite alone (with the program it starts).
+# The thread sanitizer stage runs the threaded suites alone (with the program they start).
 targets_tsan=(virmal_threaded_tests)
+# The window's, once it has files of its own.
+compgen -G 'tests/window/*ThreadedTest.cpp' > /dev/null || compgen -G 'tests/render/*ThreadedTest.cpp' > /dev/null &&
+  targets_tsan+=(virmal_window_threaded_tests)
 
 # build NAME JOBS: configures build-NAME (build for release) and builds it,
 # its output in the folder's build.txt, shown when it fails.

@@ -28,4 +28,8 @@ void FightFieldBattle(World& world, Rng& rng, EventLog& log, int32_t i, int32_t 
 void WriteSiegeHeader(World& world, EventLog& log, int32_t i, int32_t j);
 void SiegeRound(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j);
 
+// A garrison that a battle left below zero becomes 0. Run after the revolts,
+// before the map is drawn: no pass in between reads Warriors.
+void ClearNegativeWarriors(World& world);
+
 }  // namespace virmal

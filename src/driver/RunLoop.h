@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "driver/RunTick.h"
 
@@ -16,6 +17,18 @@ class RunHook {
   // After every tick the loop ran, its log written or not; false ends the run
   // there, the hook keeping its own reason.
   virtual bool AfterTick(const World& world, const TickResult& result) = 0;
+};
+
+// A hook made of one callable, bool(const World&, const TickResult&), for a
+// front end whose work after a tick is a few lines.
+template <typename F>
+class CallHook final : public RunHook {
+ public:
+  explicit CallHook(F f) : f_(std::move(f)) {}
+  bool AfterTick(const World& world, const TickResult& result) override { return f_(world, result); }
+
+ private:
+  F f_;
 };
 
 // Why RunTicks returned.

@@ -6,6 +6,7 @@
 #include "politics/Politics.h"
 #include "tick/Economy.h"
 #include "view/View.h"
+#include "world/Tally.h"
 
 namespace virmal {
 namespace {
@@ -41,6 +42,8 @@ int TickThreadsFor(const World& world, int threads) {
   return SharesTicks(world) && count >= Workers::kFewestForTick ? count : 1;
 }
 
+int SpareCores(int busy) { return std::max(Workers::Cores() - busy, 0); }
+
 TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, TickTeam* team) {
   if (team && team->workers.Count() > 1 && SharesTicks(world)) {
     RunSharedEconomyAndCampaigns(world, rng, log, *team);
@@ -54,15 +57,17 @@ TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, Tic
     }
   }
   ResolveAllegiances(world);
-  TickState tick;
   CheckRevolts(world, rng, log);
-  DrawMap(world, tick, canvas);
-  ShowLeader(world, tick, log, canvas);
+  ClearNegativeWarriors(world);
+  const Tally tally = TallyWorld(world);
+  DrawMap(world, canvas);
+  ShowLeader(world, tally, log, canvas);
   ++world.TicksDone;
 
   TickResult result;
-  result.GameOver = tick.GameOver;
-  result.LeaderSize = tick.LeaderSize;
+  result.GameOver = tally.over;
+  result.LeaderSize = tally.leaderSize;
+  result.States = tally.states;
   result.LogWritten = log.Flush();
   return result;
 }

@@ -13,8 +13,10 @@
 namespace virmal {
 
 struct TickResult {
+  // The world's tally after the tick (world/Tally.h).
   bool GameOver = false;
   int32_t LeaderSize = 0;
+  int32_t States = 0;
   // False when log lines are still waiting to be written; the log says why.
   bool LogWritten = true;
 };
@@ -37,8 +39,13 @@ inline bool SharesTicks(const World& world) { return int64_t{world.N} * world.M 
 // threads are to be had, so that no thread is started that would not make
 // the run faster.
 int TickThreadsFor(const World& world, int threads);
+// The cores left beside `busy` threads of a run (its team, its log's, a
+// picture's), 0 at least: what a zstd compressor, a video encoder or a
+// picture's own drawing team may take, so that a run never has more
+// threads than cores.
+int SpareCores(int busy);
 
-// One tick: the six passes in their fixed order, always run to the end. The
+// One tick: the passes in their fixed order, always run to the end. The
 // log is flushed afterwards, so a reader following the file sees whole ticks.
 // With a team, large maps share the work; the bytes are the same either way.
 TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, TickTeam* team = nullptr);

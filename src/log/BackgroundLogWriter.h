@@ -8,14 +8,12 @@
 //
 // The thread is started by the constructor, on the calling thread, and
 // starts none of its own. It first does the sink's Prepare: emptying a long
-// old log takes 5 to 40 ms here, as long as the first ten ticks or more of
-// a 200 x 200 run. So when the sink needs preparing, the first
-// kTicksWhilePreparing ticks' Takes wait for nothing and answer nothing,
-// their records wait in the queue (some 10 MB at most), and the next Take
-// waits for them all and answers for them. BM_HeadlessStart, a run's first
-// ten ticks over a 71 MB old log: 59-62 ms emptied in the calling thread,
-// 54-60 ms emptied here with every Take waiting, 24-32 ms with the first
-// Takes not waiting, 22-27 ms without an old log.
+// old log can take as long as the first ten ticks of a 200 x 200 run. So
+// when the sink needs preparing, the first kTicksWhilePreparing ticks' Takes
+// wait for nothing and answer nothing, their records wait in the queue (some
+// 10 MB at most), and the next Take waits for them all and answers for them.
+// BM_HeadlessStart times a run's first ten ticks over a long old log, emptied
+// in the calling thread or here, against a run without one.
 #include <condition_variable>
 #include <cstdint>
 #include <memory>

@@ -12,8 +12,8 @@ namespace {
 // Empties a regular file through a descriptor of its own, closed at once;
 // 0, or why it failed. ext4 takes a file emptied and then written for one
 // being replaced, and writes it out when a descriptor of it is next closed
-// (auto_da_alloc): closing the log after a run spent 4 ms submitting its
-// 70 MB. Closing the emptying descriptor at once, with nothing yet written,
+// (auto_da_alloc): closing the log after a run would submit all of it.
+// Closing the emptying descriptor at once, with nothing yet written,
 // settles that, and the log goes out with the rest of the page cache.
 int EmptyFile(int fd) {
   char self[32];

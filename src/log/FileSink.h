@@ -11,8 +11,8 @@ class FileSink final : public LogSink {
  public:
   // kEmptyNow empties an earlier log on opening. kEmptyBeforeFirstWrite
   // leaves that to Prepare or to the first write: dropping a long old log
-  // from the page cache takes 5 to 40 ms here, which a writer with a thread
-  // of its own spends there while the first ticks run. Should emptying
+  // from the page cache takes as long as a run's first ticks, which a writer
+  // with a thread of its own spends there while they run (BM_HeadlessStart). Should emptying
   // fail, nothing is ever written to the old file and every write reports
   // why.
   enum Emptying { kEmptyNow, kEmptyBeforeFirstWrite };

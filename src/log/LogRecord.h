@@ -1,8 +1,9 @@
 #pragma once
 // What the passes record, and the formatter that makes it into bytes.
 //
-// A busy 200 x 200 tick logs some 35,000 lines, and making their text took
-// two thirds of the combat pass. So a pass records each line as one small
+// A busy 200 x 200 tick logs tens of thousands of lines, and making their
+// text was most of the combat pass (BM_FormatBatch, BM_WorstTick). So a pass
+// records each line as one small
 // fixed-size record (its kind, names and numbers), and the text is made
 // later, by whoever writes the log (LogOutput.h).
 #include <cstddef>

@@ -146,8 +146,8 @@ py::array FieldArray(const py::object& base, const Simulation& s, int field) {
     return ReadOnly(py::array(type, shape, strides, first, base));
   }
   if (field == kNameField) {
-    // Fixed-width str, 5 characters: filled straight from the bytes, where
-    // 40,000 separate str objects took 5 ms; its items are str.
+    // Fixed-width str, 5 characters: filled straight from the bytes, far
+    // cheaper than a str object per city (bench/python/run.py); its items are str.
     static const std::array<uint32_t, 256> codes = [] {
       std::array<uint32_t, 256> t{};
       std::string all(256, '\0');

@@ -28,7 +28,8 @@ void Put(PyObject* dict, const py::str& key, PyObject* value) {
 
 // The events of one call of step: kept as the tap made them, each made a
 // dict only when it is read. A busy 200 x 200 tick has tens of thousands of
-// events; making all their dicts took 7 times the ticks' own time.
+// events; making all their dicts costs several times the ticks' own time
+// (bench/python/run.py).
 struct EventList {
   std::vector<Event> events;
   std::vector<int32_t> kills;

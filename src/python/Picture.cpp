@@ -35,6 +35,13 @@ decltype(&VirmalDrawPicture) Entry() {
       break;
     }
   }
+  // The Qt module holds the renderer and the window only and calls the core
+  // of the process it is loaded into: this module's, whose symbols Python
+  // loaded for this module alone. They are made the process's first.
+  Dl_info self{};
+  if (::dladdr(reinterpret_cast<void*>(&ModulePaths), &self) == 0 || !self.dli_fname ||
+      !::dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL))
+    Throw(PyExc_OSError, "the picture needs the Qt module, and the virmal module cannot lend it its core");
   // Never unloaded: Qt keeps threads and handlers of its own until exit.
   void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {

@@ -10,6 +10,7 @@
 #include "sweep/Rows.h"
 #include "sweep/RunJobs.h"
 #include "sweep/Sweep.h"
+#include "tick/parallel/Workers.h"
 
 namespace virmal::python {
 namespace {
@@ -75,7 +76,7 @@ py::object Sweep(const py::object& maps, const py::object& seeds, uint64_t ticks
 
   sweep::JobsSetup setup;
   setup.plan = &plan;
-  setup.jobs = std::min(jobs.value_or(sweep::UsableCores()), sweep::UsableCores());
+  setup.jobs = std::min(jobs.value_or(Workers::Cores()), Workers::Cores());
   std::map<uint64_t, sweep::FinishedRun> finished;
   setup.finished = [&](sweep::FinishedRun& run, std::string&) {
     finished.emplace(run.id, std::move(run));

@@ -2,7 +2,7 @@
 // The map's picture: a block of 32-bit RGB pixels that keeps its content from
 // tick to tick. Cells are written straight into the pixels and names come from
 // a glyph cache, because the general drawing calls cost several times the
-// 100 ms interval on a 200 x 200 map.
+// 100 ms interval on a 200 x 200 map (BM_WorstFrame).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,7 +29,7 @@ class PictureCanvas : public MapCanvas {
 
   // From now on the cells and names of a frame are kept, and Render draws
   // them with `workers`, each thread a band of rows: drawing a 200 x 200 map
-  // took longer than its tick. Each pixel still sees the same writes in the
+  // on one thread takes longer than its tick (BM_WorstFrame). Each pixel still sees the same writes in the
   // same order, so the picture is the one drawn at once. A solid cell drawn
   // as in the frame before, where no name or hatch has drawn since, already
   // holds its colour and is left as it is: most of a map keeps its colours
@@ -51,6 +51,9 @@ class PictureCanvas : public MapCanvas {
   void DrawName(int32_t x, int32_t y, const StateName& name) override;
   // The status line belongs to the window; a bare picture only keeps it.
   void ShowStatus(std::string_view text) override { status_.assign(text); }
+  // The pixels and the status line, the frame drawn whole first.
+  void MemoryParts(std::vector<std::string_view>& parts) override;
+  void RestoreMemory(std::string_view memory) override;
 
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }

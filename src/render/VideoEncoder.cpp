@@ -1,8 +1,12 @@
 #include "render/VideoEncoder.h"
 
+#include "view/VideoFormats.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 
 #include "base/ReplaceFile.h"
 
@@ -16,6 +20,7 @@ extern "C" {
 namespace virmal {
 namespace {
 
+// The encoder's settings for each of the formats (view/VideoFormats.h), in their order.
 struct Container {
   const char* extension;
   const char* format;   // the muxer
@@ -24,18 +29,28 @@ struct Container {
   const char* options[6][2];  // ends at a null key
 };
 
-const Container kContainers[] = {
+constexpr Container kContainers[] = {
     {".mp4", "mp4", "libx264", {{"preset", "veryfast"}, {"crf", "23"}}},
     // Realtime VP9 keeps pace with the ticks; b=0 makes crf the only target.
     {".webm", "webm", "libvpx-vp9", {{"deadline", "realtime"}, {"cpu-used", "8"}, {"row-mt", "1"}, {"crf", "26"}, {"b", "0"}}},
 };
 
+constexpr bool InTheFormatsOrder() {
+  if (std::size(kContainers) != std::size(kVideoFormats)) return false;
+  for (std::size_t i = 0; i < std::size(kContainers); ++i) {
+    if (std::string_view(kContainers[i].extension) != kVideoFormats[i].extension) return false;
+  }
+  return true;
+}
+static_assert(InTheFormatsOrder());
+
+// By the extension, not by the format's address: the module's copy of the
+// list is not the program's.
 const Container* ContainerOf(const std::string& path) {
-  std::string lower = path;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const VideoFormat* format = VideoFormatOf(path);
+  if (!format) return nullptr;
   for (const Container& c : kContainers) {
-    const std::string ext = c.extension;
-    if (lower.size() > ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0) return &c;
+    if (std::string_view(c.extension) == format->extension) return &c;
   }
   return nullptr;
 }
@@ -93,7 +108,7 @@ struct VideoEncoder::State {
   }
 
   // From the picture's 32-bit RGB to the codec's planes, sharing the rows among the threads:
-  // on one thread this took as long as the encoding of a 1920 x 1012 frame.
+  // on one thread this is as dear as the encoding of a frame (BM_RecordMp4).
   SwsContext* MakeScaler(int32_t w, int32_t h) const {
     SwsContext* c = sws_alloc_context();
     if (!c) return nullptr;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "shell/FileIdentity.h"
+#include "shell/Moments.h"
 
 namespace virmal {
 namespace {
@@ -40,7 +41,9 @@ std::vector<RunFile> FilesOf(const Options& o) {
   }
   if (logFile) files.push_back({"--log", "log", o.log, FileUse::kOutput});
   if (o.dump) files.push_back({"--dump", "dump", *o.dump, FileUse::kReplaced});
+  for (const std::string& path : DumpMomentPaths(o)) files.push_back({"--dump-at", "dump", path, FileUse::kReplaced});
   if (o.png) files.push_back({"--png", "picture", *o.png, FileUse::kRenamedOver});
+  for (const std::string& path : PngMomentPaths(o)) files.push_back({"--png-at", "picture", path, FileUse::kRenamedOver});
   if (o.record.file) files.push_back({"--record", "video", *o.record.file, FileUse::kRenamedOver});
   return files;
 }

@@ -118,4 +118,9 @@ bool FindDisplay(std::string& why) {
   return false;
 }
 
+std::string NoDisplayLine(const std::string& why) {
+  return "virmal: no display for the window (" + why +
+         "); to run without one: virmal --headless --rows N --cols M (see virmal --help)\n";
+}
+
 }  // namespace virmal

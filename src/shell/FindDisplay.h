@@ -9,5 +9,7 @@ namespace virmal {
 // (QT_QPA_PLATFORM=offscreen and the like), or an X or Wayland display that
 // accepts a connection. Otherwise `why` says in a few words what is missing.
 bool FindDisplay(std::string& why);
+// The line that says so, with the way to run without a window.
+std::string NoDisplayLine(const std::string& why);
 
 }  // namespace virmal

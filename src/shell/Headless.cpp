@@ -17,11 +17,13 @@
 #include "driver/RunLoop.h"
 #include "driver/StopRequest.h"
 #include "shell/LoadWorld.h"
+#include "shell/Moments.h"
 #include "shell/OpenLog.h"
 #include "shell/Progress.h"
 #include "shell/Recording.h"
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
+#include "world/Tally.h"
 
 namespace virmal {
 namespace {
@@ -29,23 +31,39 @@ namespace {
 // What the headless runner does after each tick: the video's frame and the progress line.
 class HeadlessHook : public RunHook {
  public:
-  HeadlessHook(RunRecording& recording, std::optional<ProgressLine>& progress, const uint64_t& ticksBefore)
-      : recording_(recording), progress_(progress), ticksBefore_(ticksBefore) {}
+  HeadlessHook(RunRecording& recording, std::optional<ProgressLine>& progress, const uint64_t& ticksBefore,
+               MomentWriter& moments, const Rng& rng, std::ostream& err)
+      : recording_(recording), progress_(progress), ticksBefore_(ticksBefore), moments_(moments), rng_(rng), err_(err) {}
 
   bool AfterTick(const World& world, const TickResult&) override {
     ++ran_;
     if (!recording_.AfterTick(ticksBefore_ + ran_, error_)) return false;
+    WriteMoments(world);
     if (progress_) progress_->Update(world.TicksDone, ProgressLine::Clock::now());
     return true;
   }
+  // --dump-at and --png-at of the tick reached; a file that cannot be written
+  // is told at once and the run goes on, so that the others are written.
+  void WriteMoments(const World& world) {
+    std::string error;
+    if (moments_.Write(world, rng_.State(), error)) return;
+    if (progress_) progress_->Clear();
+    err_ << "virmal: cannot write the " << error << "\n";
+    momentsFailed_ = true;
+  }
   const std::string& Error() const { return error_; }
+  bool MomentsFailed() const { return momentsFailed_; }
 
  private:
   RunRecording& recording_;
   std::optional<ProgressLine>& progress_;
   const uint64_t& ticksBefore_;
+  MomentWriter& moments_;
+  const Rng& rng_;
+  std::ostream& err_;
   uint64_t ran_ = 0;
   std::string error_;
+  bool momentsFailed_ = false;
 };
 
 struct Summary {
@@ -56,19 +74,7 @@ struct Summary {
 };
 
 void PrintSummary(std::ostream& out, const World& world, const Summary& s) {
-  int states = 0;
-  int32_t biggest = 0;
-  const Gostvo* leader = nullptr;
-  for (int32_t r = 1; r <= world.N; ++r) {
-    for (int32_t c = 1; c <= world.M; ++c) {
-      const Gostvo& g = world.Gos[r][c];
-      if (g.Size > 0) ++states;
-      if (g.IsCapital && g.Size >= biggest) {
-        biggest = g.Size;
-        leader = &g;
-      }
-    }
-  }
+  const Tally tally = TallyWorld(world);
   out << "ticks " << s.ticks << " over " << (s.over ? "yes" : "no");
   // A loaded run's own ticks are not the world's, and the state it loaded is no seed.
   if (s.loaded) {
@@ -76,8 +82,8 @@ void PrintSummary(std::ostream& out, const World& world, const Summary& s) {
   } else {
     out << " seed " << s.seed;
   }
-  out << " states " << states
-      << " biggest " << (leader ? Cp1251ToUtf8(leader->Name.View()) : std::string("-")) << " size " << biggest
+  out << " states " << tally.states << " biggest "
+      << (tally.leader ? Cp1251ToUtf8(tally.leader->Name.View()) : std::string("-")) << " size " << tally.leaderSize
       << "\n";
 }
 
@@ -111,6 +117,13 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
     rng.SetState(summary.seed);
     if (!options.seed && !options.quiet) err << "virmal: seed " << summary.seed << "\n";
   }
+  {
+    std::string error;
+    if (!CheckMoments(options, world->TicksDone, error)) {
+      err << "virmal: " << error << "\n";
+      return 2;
+    }
+  }
   // Cell sizes as the start button computes them from the picture.
   world->CellW = options.pictureWidth / world->M;
   world->CellH = options.pictureHeight / world->N;
@@ -120,8 +133,7 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   // The team's real size: a map too small to share, or more threads asked
   // than a tick can use, leaves cores to the others.
   const int32_t teamThreads = TickThreadsFor(*world, options.threads ? *options.threads : Workers::DefaultCount());
-  const int32_t cores = Workers::Cores();
-  const int32_t spare = std::max(cores - teamThreads - 1, 0);
+  const int32_t spare = SpareCores(teamThreads + 1);
   const bool compressed = options.log != kLogToStdout && !WritesNoLog(options) && CompressedLogName(options.log);
   const int32_t zstdWorkers = compressed ? std::min(options.record.file ? spare / 2 : spare, 4) : 0;
 
@@ -163,7 +175,9 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   int status = 0;
   // The reader of --log - went away (head had its lines): not a failure of the run.
   bool readerGone = false;
-  HeadlessHook hook(recording, progress, summary.ticks);
+  MomentWriter moments(options, picture);
+  HeadlessHook hook(recording, progress, summary.ticks, moments, rng, err);
+  hook.WriteMoments(*world);  // tick 0, or the loaded world's
   const LoopResult loop =
       RunTicks({*world, rng, log, canvas, team.get()}, {options.ticks, &StopFlag()}, &hook);
   summary.ticks += loop.ticks;
@@ -183,6 +197,18 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
     summary.over = true;
   }
   if (progress) progress->Clear();
+  if (hook.MomentsFailed()) status = 1;
+  if (const std::vector<uint64_t> unreached = moments.Unreached(world->TicksDone); !unreached.empty()) {
+    if (summary.over) {
+      err << "virmal: one state owns the map after tick " << world->TicksDone << "; ticks " << TickListText(unreached)
+          << " of --dump-at/--png-at are never reached\n";
+    } else {
+      err << "virmal: the run stopped after tick " << world->TicksDone << "; ticks " << TickListText(unreached)
+          << " of --dump-at/--png-at are not written\n";
+    }
+    // Stopped by a signal (or a reader that went away), the run says so by its status.
+    if (loop.end != LoopEnd::kStop && !readerGone) status = 1;
+  }
 
   if (!log.Close() && status == 0 && !readerGone) {
     err << "virmal: cannot write the " << log.LastError() << "\n";

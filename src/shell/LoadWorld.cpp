@@ -17,4 +17,12 @@ bool LoadWorld(const std::string& path, World& world, uint32_t& rngState, std::s
   return true;
 }
 
+bool ReadSavedWorld(const std::string& path, SavedWorld& saved, std::string& error) {
+  auto world = std::make_shared<World>();
+  uint32_t state = 0;
+  if (!LoadWorld(path, *world, state, error)) return false;
+  saved = {std::move(world), state, path};
+  return true;
+}
+
 }  // namespace virmal

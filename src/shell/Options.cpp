@@ -7,14 +7,20 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "base/ParseWhole.h"
+#include "shell/Moments.h"
 #include "shell/OpenLog.h"
 #include "shell/Subcommands.h"
 #include "shell/Version.h"
+#include "view/VideoFormats.h"
 #include "tick/parallel/Workers.h"
 
 namespace virmal {
+
+// The help names the default picture.
+static_assert(kDefaultPictureWidth == 1920 && kDefaultPictureHeight == 1012);
 namespace {
 
 bool TakeSide(const std::string& text, std::optional<int32_t>& side) {
@@ -36,15 +42,6 @@ bool ParseRate(const std::string& t, double lo, double hi, double& value) {
   if (t.empty() || t.find_first_not_of("0123456789.") != std::string::npos) return false;
   const auto res = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::fixed);
   return res.ec == std::errc() && res.ptr == t.data() + t.size() && value > lo && value <= hi;
-}
-
-bool EndsWith(const std::string& text, const char* tail) {
-  const std::size_t n = std::strlen(tail);
-  if (text.size() <= n) return false;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + k])) != tail[k]) return false;
-  }
-  return true;
 }
 
 constexpr const char* kLogFormGroup = "The log's form, headless or in the window (default: as designed)";
@@ -113,8 +110,8 @@ std::vector<OptionEntry> OptionTable() {
       {"--threads", "--threads", "K", kHeadlessGroup,
        "threads that share the ticks of a map of 2,500 cities or more, 1 to 64;\n"
        "at most the cores and 6, as more gain nothing; 2 run as 1, being slower;\n"
-       "default " + std::to_string(Workers::DefaultCount()) +
-           " on this machine. Every count gives the same log and dump",
+       "default one per core, at most " + std::to_string(Workers::kMostForTick) +
+           ". Every count gives the same log and dump",
        "must be an integer from 1 to 64",
        [](const std::string& t, Options& o) {
          int32_t n = 0;
@@ -151,6 +148,17 @@ std::vector<OptionEntry> OptionTable() {
          o.png = t;
          return true;
        }},
+      {"--dump-at", "--dump-at", "T1,T2,...", kFilesGroup,
+       "also the world at each of these ticks (of the world: a loaded one's count on\n"
+       "from its own), in the same run: --dump out/w.dump --dump-at 5,40 writes\n"
+       "out/w-tick5.dump and out/w-tick40.dump; needs --dump",
+       "must be ticks of 0 or more, separated by commas",
+       [](const std::string& t, Options& o) { return ParseTickList(t, o.dumpAt); }},
+      {"--png-at", "--png-at", "T1,T2,...", kFilesGroup,
+       "also the picture at each of these ticks, as --dump-at: FILE-tickT.png beside\n"
+       "--png FILE; needs --png",
+       "must be ticks of 0 or more, separated by commas",
+       [](const std::string& t, Options& o) { return ParseTickList(t, o.pngAt); }},
       {"--picture-size", "--picture-size", "WxH", kFilesGroup,
        "the picture's size in pixels, each side 1 to 16384; default 1920x1012",
        "must be WxH with each side from 1 to 16384",
@@ -177,7 +185,7 @@ std::vector<OptionEntry> OptionTable() {
        "last, drawn as --png draws; FILE.mp4 is H.264, FILE.webm is VP9",
        "must end in .mp4 (H.264) or .webm (VP9)",
        [](const std::string& t, Options& o) {
-         if (!EndsWith(t, ".mp4") && !EndsWith(t, ".webm")) return false;
+         if (!VideoFormatOf(t)) return false;
          o.record.file = t;
          return true;
        }},
@@ -250,6 +258,7 @@ const char* const kUsage =
     "       virmal FILE   (the window with a saved world, as --load FILE: how a file manager opens one)\n"
     "       virmal --headless --rows N --cols M [--seed S] [--ticks T] [--log FILE] [--dump FILE]\n"
     "              [--load FILE] [--png FILE] [--picture-size WxH] [--view clear] [--threads K] [--quiet]\n"
+    "              [--dump-at T1,T2,...] [--png-at T1,T2,...]\n"
     "              [--record FILE.mp4|FILE.webm [--record-every K] [--record-size WxH] [--record-fps F]]\n"
     "              [--log-encoding utf-8] [--log-eol lf] [--log-ticks]\n";
 
@@ -407,6 +416,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   for (const char* flag : {"--record-every", "--record-size", "--record-fps"}) {
     if (given.count(flag) && !o.record.file) {
       error = std::string(flag) + " needs --record FILE";
+      return false;
+    }
+  }
+  for (const auto& [flag, needs, file] : {std::tuple{"--dump-at", "--dump", !!o.dump}, std::tuple{"--png-at", "--png", !!o.png}}) {
+    if (given.count(flag) && !file) {
+      error = std::string(flag) + " needs " + needs + " FILE, whose name the files take";
       return false;
     }
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/Recording.h"
+#include "view/HeadlessPicture.h"
 
 namespace virmal {
 
@@ -28,8 +29,12 @@ struct Options {
   // already read it once and found it sound.
   std::optional<std::string> load;
   std::optional<std::string> png;
-  int32_t pictureWidth = 1920;  // the picture of a 1920 x 1080 display
-  int32_t pictureHeight = 1012;
+  // --dump-at and --png-at: the world's ticks, ascending, each once, at which
+  // the dump and the picture are also written (shell/Moments.h).
+  std::vector<uint64_t> dumpAt;
+  std::vector<uint64_t> pngAt;
+  int32_t pictureWidth = kDefaultPictureWidth;
+  int32_t pictureHeight = kDefaultPictureHeight;
   // Threads that share a tick of a large map; one per core when not given.
   std::optional<int32_t> threads;
   bool quiet = false;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <thread>
+
+#include "driver/RunTick.h"
 
 namespace virmal {
 
@@ -24,8 +25,7 @@ bool RunRecording::Start(int32_t runThreads, std::string& error) {
   request.height = options_.height;
   request.fps = options_.fps;
   // The run's threads and the log's come first; more than eight gain the encoder little.
-  const int32_t cores = static_cast<int32_t>(std::max(std::thread::hardware_concurrency(), 1u));
-  request.threads = std::clamp(cores - runThreads - 1, 1, 8);
+  request.threads = std::clamp(SpareCores(runThreads + 1), 1, 8);
   active_ = picture_->StartVideo(request, error);
   return active_;
 }

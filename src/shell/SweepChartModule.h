@@ -1,7 +1,7 @@
 #pragma once
 // The second entry point of the Qt module: the chart of a sweep, drawn off
-// screen from its result files. Plain C types, as the module keeps a copy of
-// the core of its own.
+// screen from its result files. Plain C types: a dlsym'd entry names no C++
+// type.
 #include <cstddef>
 
 // Draws `png` from runs.csv and series.csv (`seriesCsv` may be ""). Returns

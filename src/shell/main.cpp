@@ -29,7 +29,7 @@ namespace {
 
 #if VIRMAL_WITH_WINDOW
 
-int RunGui(int argc, char** argv, const virmal::Options& options) {
+int RunGui(int argc, char** argv, const virmal::Options& options, const virmal::SavedWorld* load) {
   const std::vector<std::string> paths = virmal::GuiModulePaths();
   const std::string path = virmal::FindGuiModule(paths);
   void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -48,14 +48,14 @@ int RunGui(int argc, char** argv, const virmal::Options& options) {
     return 1;
   }
   // Never unloaded: Qt keeps threads and handlers of its own until exit.
-  return entry(argc, argv, &options);
+  return entry(argc, argv, &options, load);
 }
 
 #else
 
 // Reached once every other check has passed, so that a bad argument is told
 // the same way as in a build with the window; no file has been touched.
-int RunGui(int, char**, const virmal::Options& options) {
+int RunGui(int, char**, const virmal::Options& options, const virmal::SavedWorld*) {
   if (options.png)
     std::cerr << "virmal: --png needs the window, which this build leaves out (VIRMAL_WINDOW=OFF)\n";
   else if (options.record.file)
@@ -94,8 +94,7 @@ int main(int argc, char** argv) {
     // Qt would end the program with an abort; a person gets one line and the way on.
     std::string why;
     if (!options.headless && !virmal::FindDisplay(why)) {
-      std::cerr << "virmal: no display for the window (" << why
-                << "); to run without one: virmal --headless --rows N --cols M (see virmal --help)\n";
+      std::cerr << virmal::NoDisplayLine(why);
       return 2;
     }
     // Nothing is touched before every file passes.
@@ -103,17 +102,16 @@ int main(int argc, char** argv) {
       std::cerr << "virmal: " << error << "\n";
       return 2;
     }
-    if (!options.headless && options.load) {
-      // The window is given only a world that loads; what is wrong with one is told here.
-      auto world = std::make_unique<virmal::World>();
-      uint32_t state = 0;
-      if (!virmal::LoadWorld(*options.load, *world, state, error)) {
-        std::cerr << "virmal: " << error << "\n";
-        return 2;
-      }
+    // The window is given only a world that loads, read here once: what is wrong with one is
+    // told before Qt loads and before the log is touched.
+    virmal::SavedWorld saved;
+    if (!options.headless && options.load && !virmal::ReadSavedWorld(*options.load, saved, error)) {
+      std::cerr << "virmal: " << error << "\n";
+      return 2;
     }
     // The picture and the video are drawn by the Qt module.
-    if (!options.headless || options.png || options.record.file) return RunGui(argc, argv, options);
+    if (!options.headless || options.png || options.record.file)
+      return RunGui(argc, argv, options, saved.world ? &saved : nullptr);
     virmal::InstallStopHandlers();
     return virmal::RunHeadless(options, nullptr, std::cout, std::cerr);
   } catch (const std::exception& e) {

@@ -10,24 +10,14 @@
 #include "log/FileSink.h"
 #include "log/SyncLogWriter.h"
 #include "sweep/CountingOutput.h"
+#include "view/HeadlessPicture.h"
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
 #include "world/Random.h"
+#include "world/Tally.h"
 
 namespace virmal::sweep {
 namespace {
-
-// The picture a headless run assumes, for the cell sizes a dump holds.
-constexpr int32_t kPictureWidth = 1920;
-constexpr int32_t kPictureHeight = 1012;
-
-int64_t CountStates(const World& world) {
-  int64_t states = 0;
-  for (int32_t r = 1; r <= world.N; ++r) {
-    for (int32_t c = 1; c <= world.M; ++c) states += world.Gos[r][c].Size > 0;
-  }
-  return states;
-}
 
 }  // namespace
 
@@ -44,8 +34,9 @@ World& RunScratch::Fresh(int32_t rows, int32_t cols) {
   usedRows_ = rows;
   world.N = rows;
   world.M = cols;
-  world.CellW = kPictureWidth / cols;
-  world.CellH = kPictureHeight / rows;
+  // The cell sizes a dump holds, as headless computes them from its default picture.
+  world.CellW = kDefaultPictureWidth / cols;
+  world.CellH = kDefaultPictureHeight / rows;
   world.BiggestName = {};
   world.PrevBiggestName = {};
   world.RevoltFlag = 0;
@@ -96,7 +87,7 @@ RunEnd RunOne(const PlannedRun& planned, const RunFiles& files, std::string* ser
       if (series) {
         TickRow t;
         t.tick = world.TicksDone;
-        t.states = CountStates(world);
+        t.states = result.States;
         t.leaderSize = result.LeaderSize;
         t.leader = world.BiggestName;
         t.counts = tick;
@@ -133,7 +124,7 @@ RunEnd RunOne(const PlannedRun& planned, const RunFiles& files, std::string* ser
     error = "cannot write the " + error;
     return RunEnd::kFailed;
   }
-  row.states = CountStates(world);
+  row.states = TallyWorld(world).states;
   row.leaderSize = result.LeaderSize;
   row.leader = world.BiggestName;
   return RunEnd::kDone;

@@ -3,14 +3,13 @@
 
 #include <cstdlib>
 #include <ostream>
-#include <sched.h>
-#include <unistd.h>
 
 #include "base/ParseWhole.h"
 #include "base/ReadFile.h"
 #include "base/ReplaceFile.h"
 #include "sweep/ResultFile.h"
 #include "sweep/Sweep.h"
+#include "tick/parallel/Workers.h"
 
 namespace virmal::sweep {
 namespace {
@@ -60,14 +59,6 @@ const char* SweepUsageLine() {
          "virmal sweep merge DIR            (see virmal sweep --help)\n";
 }
 
-int UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-  const long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? static_cast<int>(n) : 1;
-}
-
 int RunSweep(int argc, char** argv, const SweepHooks& hooks, std::ostream& out, std::ostream& err) {
   CLI::App app("Runs every map of a plan with every seed, each to its end or the tick cap, and writes\n"
                "one row per run to DIR/runs.csv, a row per run and tick to DIR/series.csv (--series)\n"
@@ -79,7 +70,7 @@ int RunSweep(int argc, char** argv, const SweepHooks& hooks, std::ostream& out, 
   // Counts are read as text: CLI11 takes -1 for an unsigned number.
   std::string maps, seeds, planFile, dir, shardText, ticksText, shardsText, mergeShardsText;
   std::optional<uint64_t> ticks, shards;
-  int jobs = UsableCores();
+  int jobs = Workers::Cores();
   bool series = false, keepLogs = false, keepDumps = false, quiet = false, noChart = false;
   app.add_option("--maps", maps, "map sizes, ROWSxCOLS, comma-separated (each side 1 to 200)")->type_name("LIST");
   app.add_option("--seeds", seeds, "seeds and ranges FIRST-LAST, comma-separated (0 to 4294967295)")->type_name("LIST");
@@ -163,7 +154,7 @@ int RunSweep(int argc, char** argv, const SweepHooks& hooks, std::ostream& out, 
   }
   settings.dir = dir;
   // Never more threads than cores.
-  settings.jobs = std::min(jobs, UsableCores());
+  settings.jobs = std::min(jobs, Workers::Cores());
   settings.keepLogs = keepLogs;
   settings.keepDumps = keepDumps;
   settings.quiet = quiet;

@@ -53,7 +53,4 @@ struct MergeSettings {
 };
 int MergeShards(const MergeSettings& settings, const SweepHooks& hooks, std::ostream& out, std::ostream& err);
 
-// The cores this process may use.
-int UsableCores();
-
 }  // namespace virmal::sweep

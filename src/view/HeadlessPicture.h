@@ -9,6 +9,12 @@
 
 namespace virmal {
 
+// The picture a headless run draws and its dump's cell sizes come from, when
+// none is asked for: the window's on a 1920 x 1080 display. A sweep's runs
+// use it too, so that their dumps are those of headless runs.
+inline constexpr int32_t kDefaultPictureWidth = 1920;
+inline constexpr int32_t kDefaultPictureHeight = 1012;
+
 // The video of a run: the file (its extension picks the codec), the frames'
 // size (0 x 0: the picture's) and rate, and the threads the encoder may use.
 struct VideoRequest {

@@ -3,7 +3,9 @@
 // in the order the map is drawn; a window or a PNG renderer implements it,
 // and a headless run passes none.
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "world/StateName.h"
 
@@ -23,8 +25,15 @@ class MapCanvas {
   virtual void DrawName(int32_t x, int32_t y, const StateName& name) = 0;
   // The status line at the bottom left of the window, CP1251 bytes.
   virtual void ShowStatus(std::string_view text) = 0;
-  // The run is over: the pause button goes.
-  virtual void HidePause() {}
+
+  // Views of what the picture keeps from one tick to the next, for a
+  // checkpoint, valid until it is drawn on again: a hatched cell and a name
+  // leave earlier pixels showing, so a tick rebuilt from a checkpoint draws
+  // the same picture only on the same pixels. None for a canvas that keeps
+  // nothing. Views, not a copy: a picture is millions of bytes.
+  virtual void MemoryParts(std::vector<std::string_view>& parts) { (void)parts; }
+  // Puts back the bytes of those parts, one after another.
+  virtual void RestoreMemory(std::string_view memory) { (void)memory; }
 };
 
 }  // namespace virmal

@@ -3,8 +3,9 @@
 
 namespace virmal {
 
-void ShowLeader(World& world, const TickState& tick, EventLog& log, MapCanvas* canvas) {
+void ShowLeader(World& world, const Tally& tally, EventLog& log, MapCanvas* canvas) {
   using namespace texts;
+  if (tally.leader) world.BiggestName = tally.leader->Name;
   if (canvas) {
     char status[kStatusOpen.size + StateName::kCapacity + kStatusTail.size];
     std::size_t n = 0;
@@ -28,7 +29,6 @@ void ShowLeader(World& world, const TickState& tick, EventLog& log, MapCanvas* c
       }
     }
   }
-  (void)tick;  // the timer is stopped by the caller, after the tick, when tick.GameOver is set
 }
 
 }  // namespace virmal

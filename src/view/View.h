@@ -1,19 +1,16 @@
 #pragma once
 #include "log/EventLog.h"
 #include "view/MapCanvas.h"
+#include "world/Tally.h"
 #include "world/World.h"
 
 namespace virmal {
 
-// Values the drawing pass hands to the leader pass, fresh every tick.
-struct TickState {
-  int32_t LeaderSize = 0;
-  bool GameOver = false;
-};
-
-// Clears negative garrisons, detects the end, draws the cells and finds the leader.
-void DrawMap(World& world, TickState& tick, MapCanvas* canvas);
-// The status line, the log line of a new leader and the capitals' names.
-void ShowLeader(World& world, const TickState& tick, EventLog& log, MapCanvas* canvas);
+// Draws every cell in its state's colour, capitals hatched; nothing without a canvas.
+void DrawMap(const World& world, MapCanvas* canvas);
+// The leader pass: the tally's leader becomes BiggestName (kept when no city
+// is a capital), then the status line, the log line of a new leader and the
+// capitals' names.
+void ShowLeader(World& world, const Tally& tally, EventLog& log, MapCanvas* canvas);
 
 }  // namespace virmal

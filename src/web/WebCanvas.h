@@ -32,7 +32,8 @@ class WebCanvas final : public MapCanvas {
   void DrawCell(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Rgb color, bool hatched) override;
   void DrawName(int32_t x, int32_t y, const StateName& name) override;
   void ShowStatus(std::string_view text) override { drawing_.status.assign(text); }
-  void HidePause() override { pauseHidden_ = true; }
+  // The run is over: the page's pause button goes (WebRun learns it from the tick's result).
+  void HidePause() { pauseHidden_ = true; }
 
   // The tick's drawing is whole: it becomes the frame to show.
   void EndFrame();

@@ -90,7 +90,11 @@ uint64_t WebRun::Advance(uint64_t ticks, double budgetMs) {
   if (over_ || LogFailed() || ticks == 0) return 0;
   SliceHook hook(canvas_, budgetMs);
   const LoopResult result = RunTicks({*world_, rng_, *log_, &canvas_, nullptr}, {ticks, nullptr}, &hook);
-  if (result.end == LoopEnd::kOver) over_ = true;
+  // The last tick's result, not the loop's end: the slice's hook may have had the last word.
+  if (result.last.GameOver) {
+    over_ = true;
+    canvas_.HidePause();
+  }
   if (result.end == LoopEnd::kLogFailed) logError_ = log_->LastError();
   return result.ticks;
 }

@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include <QBuffer>
+#include <QPen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QLogValueAxis>
 #include <QtCharts/QValueAxis>
@@ -37,8 +40,11 @@ ChartWindow::ChartWindow(QWidget* owner, std::function<std::string()> fileStem, 
   states_->setName(QStringLiteral(u"государств"));
   share_ = new QLineSeries;
   share_->setName(QStringLiteral(u"доля лидера, %"));
+  cursor_ = new QLineSeries;
+  cursor_->setPen(QPen(QColor(200, 120, 0), 2));
   chart->addSeries(states_);
   chart->addSeries(share_);
+  chart->addSeries(cursor_);
   ticks_ = new QValueAxis;
   ticks_->setTitleText(QStringLiteral(u"такт"));
   ticks_->setLabelFormat(QStringLiteral("%d"));
@@ -59,6 +65,10 @@ ChartWindow::ChartWindow(QWidget* owner, std::function<std::string()> fileStem, 
   states_->attachAxis(statesAxis_);
   share_->attachAxis(ticks_);
   share_->attachAxis(shareAxis_);
+  cursor_->attachAxis(ticks_);
+  cursor_->attachAxis(shareAxis_);
+  // A line of its own, not a series the legend should name.
+  for (QLegendMarker* marker : chart->legend()->markers(cursor_)) marker->setVisible(false);
   view_ = new QChartView(chart);
   view_->setRenderHint(QPainter::Antialiasing);
 
@@ -80,7 +90,19 @@ ChartWindow::ChartWindow(QWidget* owner, std::function<std::string()> fileStem, 
   Reset();
 }
 
+void ChartWindow::ShowTick(std::optional<uint64_t> tick) {
+  if (tick == cursorTick_) return;
+  cursorTick_ = tick;
+  if (!tick) {
+    cursor_->clear();
+    return;
+  }
+  const auto x = static_cast<qreal>(*tick);
+  cursor_->replace(QList<QPointF>{{x, 0}, {x, 100}});
+}
+
 void ChartWindow::Reset() {
+  ShowTick(std::nullopt);
   states_->clear();
   share_->clear();
   taken_ = 0;

@@ -3,6 +3,7 @@
 // leader's share of the map over the ticks, following the run.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QWidget>
@@ -35,6 +36,11 @@ class ChartWindow : public QWidget {
   // CSV beside the PNG; says where in the window.
   bool Save(std::string& written, std::string& error);
 
+  // A line across the chart at `tick`, the tick shown when the run was taken
+  // back before its furthest; none goes without.
+  void ShowTick(std::optional<uint64_t> tick);
+  std::optional<uint64_t> CursorTick() const { return cursorTick_; }
+
   int PointsShown() const;
   QChartView* View() const { return view_; }
   const QString& Said() const { return said_; }
@@ -49,6 +55,8 @@ class ChartWindow : public QWidget {
   QChartView* view_;
   QLineSeries* states_;
   QLineSeries* share_;
+  QLineSeries* cursor_;
+  std::optional<uint64_t> cursorTick_;
   QValueAxis* ticks_;
   QLogValueAxis* statesAxis_;
   QValueAxis* shareAxis_;

@@ -40,9 +40,14 @@ int RunHeadlessPicture(char* program, const virmal::Options& options) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int VirmalGuiMain(int argc, char** argv,
-                                                                     const virmal::Options* options) {
+                                                                     const virmal::Options* options,
+                                                                     const virmal::SavedWorld* load) {
   try {
-    if (!options->headless) return virmal::RunWindow(argc, argv, *options);
+    if (!options->headless) {
+      std::optional<virmal::SavedWorld> saved;
+      if (load) saved = *load;
+      return virmal::RunWindow(argc, argv, *options, std::move(saved));
+    }
     return RunHeadlessPicture(argc > 0 ? argv[0] : const_cast<char*>("virmal"), *options);
   } catch (const std::exception& e) {
     std::cerr << "virmal: " << e.what() << "\n";

@@ -20,6 +20,10 @@ constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
 constexpr KeyBinding kKeys[] = {
     {Qt::Key_Space, kNone, u"Пробел", u"пауза или продолжение, как кнопка «Пауза»", &TFmMain::PauseKey},
     {Qt::Key_Right, kNone, u"→", u"один такт (на паузе)", &TFmMain::StepKey},
+    {Qt::Key_Left, kNone, u"←", u"один такт назад (на паузе)", &TFmMain::StepBackKey},
+    {Qt::Key_PageUp, kNone, u"PgUp  PgDn", u"на 100 тактов назад или вперёд", &TFmMain::PageBackKey},
+    {Qt::Key_PageDown, kNone, nullptr, nullptr, &TFmMain::PageOnKey},
+    {Qt::Key_Home, kNone, u"Home", u"к началу: мир до первого такта", &TFmMain::HomeKey},
     {Qt::Key_Plus, kNone, u"+  −", u"темп: 1, 2, 5, 10, 20, 50, 100 тактов в секунду, как можно быстрее",
      &TFmMain::FasterKey},
     {Qt::Key_Equal, kNone, nullptr, nullptr, &TFmMain::FasterKey},
@@ -31,6 +35,7 @@ constexpr KeyBinding kKeys[] = {
     {Qt::Key_0, kNone, u"0  Ctrl 0", u"вся карта, как задумано", &TFmMain::FitKey},
     {Qt::Key_0, kCtrl, nullptr, nullptr, &TFmMain::FitKey},
     {Qt::Key_I, kNone, u"I", u"сведения о прогоне (в полосе под картой)", &TFmMain::InfoKey},
+    {Qt::Key_T, kNone, u"T", u"шкала тактов: щелчок или протяжка по ней — к любому такту", &TFmMain::TimelineKey},
     {Qt::Key_V, kNone, u"V", u"вид: как задумано или ясный", &TFmMain::ViewKey},
     {Qt::Key_G, kNone, u"G", u"окно с графиком", &TFmMain::ChartKey},
     {Qt::Key_L, kNone, u"L", u"окно журнала", &TFmMain::LogKey},

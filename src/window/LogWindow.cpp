@@ -73,7 +73,18 @@ LogWindow::~LogWindow() {
 }
 
 int LogWindow::Shown() const {
-  return static_cast<int>(filterText_.isEmpty() ? lines_.Size() : matching_.size());
+  if (filterText_.isEmpty()) {
+    const uint64_t end = end_ ? std::clamp(*end_, lines_.First(), lines_.End()) : lines_.End();
+    return static_cast<int>(end - lines_.First());
+  }
+  const auto end = end_ ? std::lower_bound(matching_.begin(), matching_.end(), *end_) : matching_.end();
+  return static_cast<int>(end - matching_.begin());
+}
+
+void LogWindow::ShowUpTo(std::optional<uint64_t> end) {
+  if (end == end_) return;
+  model_->Reset([&] { end_ = end; });
+  Refresh(true);
 }
 
 QString LogWindow::ShownLine(int row) const {
@@ -129,6 +140,7 @@ void LogWindow::Reset() {
     ~Done() { flag = false; }
   } done{adjusting_};
   model_->Reset([this] {
+    end_.reset();
     lines_.Clear();
     matching_.clear();
   });

@@ -2,6 +2,7 @@
 // A window of its own with the latest lines of the event log in UTF-8,
 // following the run, and a field that shows only the lines holding its text.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,11 @@ class LogWindow : public QWidget {
   bool Following() const { return following_; }
   // Forgets every line, for a new run.
   void Reset();
+  // Shows only the lines before line `end` (as counted from the first line
+  // taken), those of the tick shown while the run is taken back; none: all.
+  void ShowUpTo(std::optional<uint64_t> end);
+  // Lines taken so far, counted from the first.
+  uint64_t LinesTaken() const { return lines_.End(); }
   // With --log none there are no lines to show: the window says so.
   void SayNoLog(bool none);
 
@@ -57,6 +63,7 @@ class LogWindow : public QWidget {
   QLineEdit* filter_;
   QListView* view_;
   QLabel* status_;
+  std::optional<uint64_t> end_;
 };
 
 }  // namespace virmal

@@ -7,10 +7,12 @@
 
 #include <QApplication>
 
+#include "driver/RunLoop.h"
 #include "shell/Headless.h"
 #include "log/BackgroundLogWriter.h"
 #include "log/FileSink.h"
 #include "log/SyncLogWriter.h"
+#include "shell/FindDisplay.h"
 #include "shell/LoadWorld.h"
 #include "shell/OpenLog.h"
 #include "window/ChartWindow.h"
@@ -39,8 +41,6 @@ QString Quoted(const QString& text) {
 
 // The line is kept with the picture and written on the form when the frame is shown.
 void SceneCanvas::ShowStatus(std::string_view text) { PictureCanvas::ShowStatus(text); }
-
-void SceneCanvas::HidePause() { form_.BtnPause->setVisible(false); }
 
 TFmMain::TFmMain(FormSettings settings)
     : settings_(std::move(settings)), world_(std::make_unique<World>()), tap_(std::make_shared<LogTap>()) {
@@ -152,8 +152,7 @@ void TFmMain::MakePicture() {
   if (!team_) {
     team_ = std::make_unique<TickTeam>(Workers::DefaultCount());
     // Beside the team and the log's thread, never more threads than cores.
-    const int cores = Workers::Cores();
-    drawTeam_ = std::make_unique<Workers>(std::clamp(cores - team_->workers.Count() - 1, 1, 4));
+    drawTeam_ = std::make_unique<Workers>(std::clamp(SpareCores(team_->workers.Count() + 1), 1, 4));
   }
   picture_.reset();
   picture_ = std::make_unique<SceneCanvas>(ImScene->width(), ImScene->height(), *this);
@@ -239,6 +238,7 @@ void TFmMain::Button1Click() {
   world_->CellH = ImScene->height() / n;
   if (!loaded_) GenerateWorld(*world_, rng_);
   ApplyView();
+  timeline_.Start(*world_, rng_.State(), picture_.get(), log_.LinesWritten());
   // A large map's lines are made and written by the log's own thread while the next tick runs, as headless.
   if (int64_t{n} * m >= kSharedFromCities && log_.IsOpen()) WriteLogInBackground();
   // No key may end a run by surprise: the focus leaves the fields for the pause button.
@@ -284,10 +284,7 @@ void TFmMain::Timer1Timer() {
   if (racing_ || kPaces[pace_] == 0) {
     // As fast as possible: ticks in slices shorter than a frame, the window's events between them.
     constexpr qint64 kSliceNs = 12'000'000;
-    QElapsedTimer slice;
-    slice.start();
-    while (RunOneTick() && Timer1.Enabled() && slice.nsecsElapsed() < kSliceNs) {
-    }
+    RunSlice(kSliceNs);
   } else {
     RunOneTick();
   }
@@ -295,14 +292,38 @@ void TFmMain::Timer1Timer() {
   ShowFrame(false);
 }
 
-bool TFmMain::RunOneTick() {
-  TickResult result;
+bool TFmMain::RunSlice(std::optional<qint64> sliceNs) {
+  QElapsedTimer slice;
+  slice.start();
+  bool goesOn = true;
+  bool afterTick = false;  // an exception from there finds the picture already handled
+  // A tick reached before is replayed: the log holds it already. A slice is
+  // all replays or none, so it ends where the furthest tick is passed.
+  replaying_ = timeline_.Replaying(*world_);
+  auto take = [&](const TickResult& result) {
+    afterTick = true;
+    goesOn = AfterTick(result);
+    afterTick = false;
+    return goesOn;
+  };
+  CallHook hook([&](const World& world, const TickResult& result) {
+    return take(result) && sliceNs && Timer1.Enabled() && slice.nsecsElapsed() < *sliceNs &&
+           timeline_.Replaying(world) == replaying_;
+  });
+  LoopResult loop;
   try {
-    result = RunTick(*world_, rng_, log_, picture_.get(), team_.get());
+    loop = RunTicks({*world_, rng_, replaying_ ? timeline_.ReplayLog() : log_, picture_.get(), team_.get()},
+                    {sliceNs ? std::nullopt : std::optional<uint64_t>(1)}, &hook);
   } catch (...) {
-    picture_->Render();
+    if (!afterTick) picture_->Render();
     throw;
   }
+  // The loop sees a failed write before the hook; the tick was run and drawn all the same.
+  if (loop.end == LoopEnd::kLogFailed) take(loop.last);
+  return goesOn;
+}
+
+bool TFmMain::AfterTick(TickResult result) {
   // The picture is whole before anything can show or save it; its own threads may draw it while the next tick runs.
   if (drawAlongside_) {
     picture_->StartRender();
@@ -311,11 +332,15 @@ bool TFmMain::RunOneTick() {
   }
   ++ticksRun_;
   rate_.Count();
-  history_.Add(*world_, result.LeaderSize);
+  if (!replaying_) {
+    history_.Add(*world_, result);
+    timeline_.Reached(*world_, rng_.State(), picture_.get(), result.GameOver, log_.LinesWritten());
+  }
   if (result.GameOver) {
     Timer1.SetEnabled(false);
     over_ = true;
     racing_ = false;
+    BtnPause->setVisible(false);
     // The pause button is gone; the focus goes to the form, where no key ends anything.
     setFocus();
     ShowFrame(true);
@@ -385,19 +410,12 @@ bool TFmMain::OwnsWindow(const QWidget* window) const {
   return window == this || (chart_ && window == chart_) || (logWindow_ && window == logWindow_);
 }
 
-bool ReadSavedWorld(const std::string& path, SavedWorld& saved, std::string& error) {
-  auto world = std::make_shared<World>();
-  uint32_t state = 0;
-  if (!LoadWorld(path, *world, state, error)) return false;
-  saved = {std::move(world), state, path};
-  return true;
-}
-
-int RunWindow(int argc, char** argv, const Options& options) {
+int RunWindow(int argc, char** argv, const Options& options, std::optional<SavedWorld> load) {
   const std::optional<uint32_t> seed = options.seed;
-  const std::optional<std::string>& load = options.load;
-  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    std::cerr << "virmal: no display found (DISPLAY is not set); run with --headless instead\n";
+  // Qt would end the program with an abort.
+  std::string why;
+  if (!FindDisplay(why)) {
+    std::cerr << NoDisplayLine(why);
     return 2;
   }
   FormSettings settings;
@@ -406,16 +424,7 @@ int RunWindow(int argc, char** argv, const Options& options) {
   settings.logPath = options.log;
   settings.noLog = WritesNoLog(options);
   settings.logForm = {options.logUtf8, options.logLf, options.logTicks};
-  if (load) {
-    // A dump that cannot be read is refused before the window opens and before the log is touched.
-    SavedWorld saved;
-    std::string error;
-    if (!ReadSavedWorld(*load, saved, error)) {
-      std::cerr << "virmal: " << error << "\n";
-      return 2;
-    }
-    settings.load = std::move(saved);
-  }
+  settings.load = std::move(load);
   // The options are ours and already checked: Qt sees only the program's name.
   int qtArgc = 1;
   char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("virmal"), nullptr};

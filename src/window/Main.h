@@ -15,10 +15,12 @@
 #include "log/ReformedFormatter.h"
 #include "render/PictureCanvas.h"
 #include "render/VideoEncoder.h"
+#include "shell/LoadWorld.h"
 #include "shell/Options.h"
 #include "window/MapMarks.h"
 #include "window/MapView.h"
 #include "window/RunStats.h"
+#include "window/Timeline.h"
 #include "window/Toolkit.h"
 #include "world/Random.h"
 #include "world/World.h"
@@ -30,29 +32,18 @@ class KeyFilter;
 class ChartWindow;
 class LogTap;
 class LogWindow;
+class TimelineStrip;
 class InfoStrip;
 
-// The picture of ImScene; the status line goes on the form, and the end of the
-// run hides the pause button.
+// The picture of ImScene; the status line goes on the form.
 class SceneCanvas : public PictureCanvas {
  public:
   SceneCanvas(int32_t width, int32_t height, TFmMain& form) : PictureCanvas(width, height), form_(form) {}
   void ShowStatus(std::string_view text) override;
-  void HidePause() override;
 
  private:
   TFmMain& form_;
 };
-
-// A world read from a dump, with the generator's state it was saved with.
-struct SavedWorld {
-  std::shared_ptr<const World> world;
-  uint32_t rngState = 0;
-  std::string path;
-};
-
-// Reads a dump as --load does; false with `error` naming the file and the fault.
-bool ReadSavedWorld(const std::string& path, SavedWorld& saved, std::string& error);
 
 struct FormSettings {
   std::optional<uint32_t> seed;  // from the clock when not given
@@ -108,6 +99,24 @@ class TFmMain : public tk::Form {
   void NewRunKey();
   void EnterKey();
   void RecordKey();
+  // Back and forth over the ticks reached (Rewind.cpp).
+  void StepBackKey();
+  void PageBackKey();
+  void PageOnKey();
+  void HomeKey();
+  // Shows tick `target` (the first tick at least), paused: a tick reached is
+  // rebuilt or replayed without writing the log, a later one is run to with
+  // it; false when the run ends or fails sooner.
+  bool GoToTick(uint64_t target);
+  const Timeline& RunTimeline() const { return timeline_; }
+  // The tick shown when it is before the furthest reached: the run was taken back.
+  std::optional<uint64_t> TakenBack() const;
+  // The log window's lines of the ticks up to the one shown while taken back.
+  std::optional<uint64_t> LogLinesShown() const;
+  // T: the timeline bar in the strip below the map, at the right of the information.
+  void TimelineKey();
+  bool TimelineShown() const { return timelineShown_; }
+  TimelineStrip* TimelineBar() const { return timelineStrip_; }
   // Zoom and pan: around the map's middle from the keys, around the pointer from the wheel.
   void ZoomInKey();
   void ZoomOutKey();
@@ -173,7 +182,14 @@ class TFmMain : public tk::Form {
   void ShowError(const QString& text);
   bool ReadField(const tk::Edit& edit, const QString& fieldName, int32_t& value);
   // One tick; false when the run cannot go on at once (over, or a failed write).
-  bool RunOneTick();
+  bool RunOneTick() { return RunSlice(std::nullopt); }
+  // Ticks through the driver's loop: one, or with `sliceNs` as many as fit in
+  // that time while the timer runs; false as RunOneTick.
+  bool RunSlice(std::optional<qint64> sliceNs);
+  // Whether the slice under way replays ticks the log holds already.
+  bool replaying_ = false;
+  // What follows each tick: the picture, the counts, the end; false as RunOneTick.
+  bool AfterTick(TickResult result);
   // Waits for the log to hold every tick run; false (with the box shown) when it cannot.
   bool SettleLog();
   // One more Flush of the designed log, or a wait for the log in another form to be written.
@@ -185,6 +201,8 @@ class TFmMain : public tk::Form {
   void ShowFrame(bool now);
   void Say(const QString& note);
   void PaintOverlay(QPainter& painter);
+  // Gives the timeline bar, while shown, the right of the strip that PlaceStrip laid out.
+  void PlaceTimeline();
   void HoverMap(std::optional<QPoint> at, Qt::MouseButtons buttons = {});
   void ClickMap(QPoint at);
   void PressMap(QPoint at, Qt::MouseButton button);
@@ -231,6 +249,10 @@ class TFmMain : public tk::Form {
   TickRate rate_;
   uint64_t ticksRun_ = 0;
   RunHistory history_;
+  Timeline timeline_;
+  bool timelineShown_ = false;
+  TimelineStrip* timelineStrip_ = nullptr;  // made on the first T, owned by the form
+  uint64_t logWindowBase_ = 0;  // the event log's lines before the log window's first
 
   // What is drawn over the picture.
   bool info_ = true;
@@ -264,7 +286,8 @@ class TFmMain : public tk::Form {
 };
 
 // Opens the main window and runs until it closes; returns the exit status.
-// `options` are the command line's, already checked: the seed, the saved world, the view, the log.
-int RunWindow(int argc, char** argv, const Options& options);
+// `options` are the command line's, already checked: the seed, the view, the log; `load` is the
+// --load world, read and checked by the command line.
+int RunWindow(int argc, char** argv, const Options& options, std::optional<SavedWorld> load = {});
 
 }  // namespace virmal

@@ -7,6 +7,7 @@
 #include "window/MapMarks.h"
 #include "window/OverlayBox.h"
 #include "window/Texts.h"
+#include "world/Tally.h"
 
 namespace virmal {
 namespace {
@@ -39,15 +40,15 @@ QStringList TFmMain::InfoLines() const {
     return lines;
   }
   const World& world = *world_;
-  const Leader leader = FindLeader(world);
+  const Tally tally = TallyWorld(world);
   const int64_t cities = int64_t{world.N} * world.M;
   lines << QStringLiteral(u"Такт %1 · %2 · карта %3 × %4").arg(world.TicksDone).arg(source).arg(world.N).arg(world.M);
-  QString states = QStringLiteral(u"Государств: %1").arg(CountStates(world));
-  if (leader.capital) {
+  QString states = QStringLiteral(u"Государств: %1").arg(tally.states);
+  if (tally.leader) {
     states += QStringLiteral(u" · лидер %1: %2, %3 карты")
-                  .arg(NameText(leader.capital->Name),
-                       Counted(static_cast<uint64_t>(leader.size), u"город", u"города", u"городов"),
-                       Percent(cities > 0 ? static_cast<double>(leader.size) / static_cast<double>(cities) : 0));
+                  .arg(NameText(tally.leader->Name),
+                       Counted(static_cast<uint64_t>(tally.leaderSize), u"город", u"города", u"городов"),
+                       Percent(cities > 0 ? static_cast<double>(tally.leaderSize) / static_cast<double>(cities) : 0));
   }
   lines << states;
   if (racing_) {
@@ -61,7 +62,7 @@ QStringList TFmMain::InfoLines() const {
   if (phase == Phase::Paused) lines << QStringLiteral(u"Пауза · → — один такт · Пробел — продолжить");
   if (phase == Phase::Over) {
     lines << QStringLiteral(u"Конец: %1 владеет всей картой %2")
-                 .arg(leader.capital ? NameText(leader.capital->Name) : QString(), AfterTicks(world.TicksDone));
+                 .arg(tally.leader ? NameText(tally.leader->Name) : QString(), AfterTicks(world.TicksDone));
     lines << QStringLiteral(u"N — новый прогон");
   }
   return lines;

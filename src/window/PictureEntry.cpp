@@ -11,6 +11,7 @@
 #include "render/PictureCanvas.h"
 #include "shell/PictureModule.h"
 #include "view/View.h"
+#include "world/Tally.h"
 #include "window/MapMarks.h"
 
 namespace {
@@ -58,10 +59,10 @@ extern "C" __attribute__((visibility("default"))) int VirmalDrawPicture(const vi
       return 0;
     }
     virmal::PictureCanvas canvas(width, height);
-    virmal::TickState tick;
+    const virmal::Tally tally = virmal::TallyWorld(*copy);
     virmal::EventLog log;  // no output: the leader's line goes nowhere
-    virmal::DrawMap(*copy, tick, &canvas);
-    virmal::ShowLeader(*copy, tick, log, &canvas);
+    virmal::DrawMap(*copy, &canvas);
+    virmal::ShowLeader(*copy, tally, log, &canvas);
     for (int32_t y = 0; y < height; ++y) {
       for (int32_t x = 0; x < width; ++x) {
         const uint32_t p = canvas.Pixel(x, y);

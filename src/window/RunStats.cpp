@@ -2,31 +2,9 @@
 
 namespace virmal {
 
-int32_t CountStates(const World& world) {
-  int32_t states = 0;
-  for (int32_t r = 1; r <= world.N; ++r) {
-    for (int32_t c = 1; c <= world.M; ++c) {
-      const Gostvo& g = world.Gos[r][c];
-      states += g.IsCapital && g.Size > 0 ? 1 : 0;
-    }
-  }
-  return states;
-}
-
-Leader FindLeader(const World& world) {
-  Leader leader;
-  for (int32_t r = 1; r <= world.N; ++r) {
-    for (int32_t c = 1; c <= world.M; ++c) {
-      const Gostvo& g = world.Gos[r][c];
-      if (g.IsCapital && g.Size >= leader.size) leader = {&g, r, c, g.Size};
-    }
-  }
-  return leader;
-}
-
-void RunHistory::Add(const World& world, int32_t leaderSize) {
+void RunHistory::Add(const World& world, const TickResult& result) {
   cities_ = world.N * world.M;
-  points_.push_back({world.TicksDone, CountStates(world), leaderSize});
+  points_.push_back({world.TicksDone, result.States, result.LeaderSize});
 }
 
 void TickRate::Count(uint64_t ticks) {

@@ -6,20 +6,10 @@
 
 #include <QElapsedTimer>
 
+#include "driver/RunTick.h"
 #include "world/World.h"
 
 namespace virmal {
-
-// The states on the map: capitals that own at least their own city.
-int32_t CountStates(const World& world);
-
-struct Leader {
-  const Gostvo* capital = nullptr;  // none on an empty map
-  int32_t row = 0, col = 0;
-  int32_t size = 0;
-};
-// The largest state as the leader pass finds it: among equals the last in row-major order.
-Leader FindLeader(const World& world);
 
 struct TickPoint {
   uint64_t tick = 0;
@@ -30,7 +20,8 @@ struct TickPoint {
 // One point per tick run in the window.
 class RunHistory {
  public:
-  void Add(const World& world, int32_t leaderSize);
+  // The tick just run, as its result tallied it.
+  void Add(const World& world, const TickResult& result);
   void Clear() { points_.clear(); }
   const std::vector<TickPoint>& Points() const { return points_; }
   int32_t Cities() const { return cities_; }

@@ -3,6 +3,7 @@
 // read, untouched, and its log gets no line of this picture.
 #include "view/View.h"
 #include "window/Main.h"
+#include "world/Tally.h"
 
 namespace virmal {
 
@@ -13,9 +14,9 @@ void TFmMain::ShowSavedWorld() {
   shown.CellW = ImScene->width() / shown.M;
   shown.CellH = ImScene->height() / shown.N;
   EventLog unwritten;  // without an output its lines are dropped
-  TickState tick;
-  DrawMap(shown, tick, picture_.get());
-  ShowLeader(shown, tick, unwritten, picture_.get());
+  const Tally tally = TallyWorld(shown);
+  DrawMap(shown, picture_.get());
+  ShowLeader(shown, tally, unwritten, picture_.get());
   picture_->Render();
   ShowFrame(true);
 }

@@ -8,6 +8,7 @@
 #include "window/ChartWindow.h"
 #include "window/LogWindow.h"
 #include "window/Main.h"
+#include "window/TimelineBar.h"
 #include "window/Texts.h"
 #include "world/GenerateWorld.h"
 
@@ -132,6 +133,7 @@ void TFmMain::NewRunKey() {
   ClearText();
   PrepareLog();
   history_.Clear();
+  timeline_.Clear();
   if (chart_) chart_->Reset();
   if (logWindow_) logWindow_->Reset();
   tap_->Take();
@@ -165,6 +167,7 @@ void TFmMain::ChartKey() {
     return;
   }
   chart_->Follow(history_);
+  chart_->ShowTick(TakenBack());
   chart_->show();
   chart_->raise();
 }
@@ -195,6 +198,8 @@ void TFmMain::LogKey() {
   logWindow_->Reset();
   if (settings_.DesignedLog()) logWindow_->Take(ReadFileTail(settings_.logPath, kLogTailBytes));
   logWindow_->SayNoLog(settings_.noLog);
+  logWindowBase_ = log_.LinesWritten() - logWindow_->LinesTaken();
+  logWindow_->ShowUpTo(LogLinesShown());
   tap_->SetOn(true);
   tap_->TakeDropped();
   logWindow_->show();
@@ -240,7 +245,11 @@ void TFmMain::ShowFrame(bool now) {
     clearTick_ = world_->TicksDone;
   }
   ImScene->Invalidate();
-  if (chart_ && chart_->isVisible()) chart_->Follow(history_);
+  if (timelineStrip_ && timelineShown_) timelineStrip_->update();
+  if (chart_ && chart_->isVisible()) {
+    chart_->Follow(history_);
+    chart_->ShowTick(TakenBack());
+  }
   if (logWindow_ && logWindow_->isVisible()) {
     // Read by a person: ten times a second is enough while the run goes, and costs the ticks little.
     if (State() != Phase::Running || !logTakenAt_.isValid() || logTakenAt_.elapsed() >= kLogWindowMs) {
@@ -254,6 +263,7 @@ void TFmMain::ShowFrame(bool now) {
         logWindow_->Take(std::move(taken));
       }
     }
+    logWindow_->ShowUpTo(LogLinesShown());
   } else if (tap_->On()) {
     tap_->SetOn(false);  // closed by its own window's button
   }

@@ -58,8 +58,7 @@ void TFmMain::RecordKey() {
   video.fps = kPaces[pace_] > 0 ? std::min(kPaces[pace_], 60) : 60;
   video.timed = true;
   // Beside the ticks' team, the drawing's and the log's threads, never more threads than cores.
-  const int cores = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
-  video.threads = std::clamp(cores - team_->workers.Count() - drawTeam_->Count() - 1, 1, 4);
+  video.threads = std::clamp(SpareCores(team_->workers.Count() + drawTeam_->Count() + 1), 1, 4);
   auto encoder = std::make_unique<VideoEncoder>();
   if (!encoder->Open(path, video, error)) {
     std::remove(path.c_str());

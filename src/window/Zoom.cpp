@@ -59,6 +59,7 @@ void TFmMain::PlaceStrip() {
   const int left = status.isValid() ? status.right() + 24 : 8;
   const int top = ImScene->geometry().bottom() + 1;
   strip_->Place(left, BtnPause->geometry().left() - 8, top, height() - top);
+  PlaceTimeline();
 }
 
 }  // namespace virmal

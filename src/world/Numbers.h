@@ -33,8 +33,8 @@ using Real = long double;
 static_assert(std::numeric_limits<Real>::digits == 64);
 
 // Nearest 64-bit integer, ties to even (the default rounding mode is never changed).
-// The single FISTP that libm's llrintl runs, inlined: the call took a fifth of a
-// headless run. Out of range and NaN give INT64_MIN.
+// The single FISTP that libm's llrintl runs, inlined: the call was a large part
+// of a headless run (BM_Tick, built with the call). Out of range and NaN give INT64_MIN.
 inline int64_t Round(Real x) {
   int64_t result;
   __asm__("fistpll %0" : "=m"(result) : "t"(x) : "st");

@@ -39,16 +39,7 @@ class RecordingSink : public LogSink {
   const bool& failing_;
 };
 
-// Counts what the drawing and leader passes ask of a picture.
-class CountingCanvas : public MapCanvas {
- public:
-  void DrawCell(int32_t, int32_t, int32_t, int32_t, Rgb, bool) override { ++cells; }
-  void DrawName(int32_t, int32_t, const StateName&) override {}
-  void ShowStatus(std::string_view) override {}
-  void HidePause() override { ++hidden; }
-  int cells = 0;
-  int hidden = 0;
-};
+using testing::CountingCanvas;
 
 // A 1 x 1 map is one state from the start: the first tick ends the run, the
 // one place where this is checked for every way a tick is run.
@@ -78,7 +69,6 @@ TEST_P(OneCityMap, EndsInTheFirstTick) {
     ASSERT_EQ(memory.Lines().size(), 1u);  // the first leader, with an empty previous name
     if (row.drawn) {
       EXPECT_EQ(canvas.cells, 1);
-      EXPECT_EQ(canvas.hidden, 1);
     }
   }
 }

@@ -33,6 +33,7 @@ using testing::FlakySink;
 using testing::MemorySink;
 using testing::Slurp;
 using testing::TempDir;
+using testing::ThrowingSink;
 
 struct Ending {
   const char* label;
@@ -343,11 +344,8 @@ TEST(BackgroundLogWriter, MemoryThatNeverComesBackIsReportedByCloseAndKeepsTheRe
 }
 
 TEST(BackgroundLogWriter, ASinkThatThrowsOnTheThreadIsAFailedWrite) {
-  class ThrowingSink : public LogSink {
-   public:
-    long Write(const char*, std::size_t) override { throw std::runtime_error("compressor broke"); }
-  };
-  BackgroundLogWriter writer(std::make_unique<ThrowingSink>(), "compressed.log");
+  BackgroundLogWriter writer(
+      std::make_unique<ThrowingSink>(std::make_exception_ptr(std::runtime_error("compressor broke"))), "compressed.log");
   LogBatch batch;
   AddLine(batch, "x");
   EXPECT_TRUE(writer.Take(batch, true));

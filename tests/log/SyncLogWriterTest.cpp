@@ -20,6 +20,7 @@ using testing::DeadSink;
 using testing::FaultRow;
 using testing::FlakySink;
 using testing::MemorySink;
+using testing::ThrowingSink;
 
 class SyncLogFaults : public ::testing::TestWithParam<FaultRow> {};
 
@@ -120,11 +121,7 @@ TEST(SyncLogWriter, ASinkThatWritesNothingIsAFailure) {
 }
 
 TEST(SyncLogWriter, ASinkThatThrowsIsAFailedWrite) {
-  class ThrowingSink : public LogSink {
-   public:
-    long Write(const char*, std::size_t) override { throw std::bad_alloc(); }
-  };
-  SyncLogWriter writer(std::make_unique<ThrowingSink>(), "compressed.log");
+  SyncLogWriter writer(std::make_unique<ThrowingSink>(std::make_exception_ptr(std::bad_alloc())), "compressed.log");
   LogBatch batch;
   AddLine(batch, "x");
   EXPECT_FALSE(writer.Take(batch, true));

@@ -36,3 +36,17 @@ def test_picture_is_the_png_of_the_command_line(binary, tmp_path):
         w.picture(view="sideways")
     with pytest.raises(ValueError):
         w.picture(width=0)
+
+
+def test_picture_draws_through_the_qt_module_where_the_build_has_one(binary):
+    # The module holds no core of its own and calls this one's: a failure to
+    # load it is a fault here, not a build without the window.
+    import os
+    if not os.path.exists(os.path.join(os.path.dirname(binary), "virmal-gui.so")):
+        pytest.skip("a build without the window")
+    w = virmal.World(20, 30, seed=777)
+    w.step(1)
+    got = w.picture(width=64, height=40)
+    assert got.shape == (40, 64, 3) and got.dtype == np.uint8
+    assert len(np.unique(got.reshape(-1, 3), axis=0)) > 1
+    assert np.array_equal(got, w.picture(width=64, height=40))

@@ -24,13 +24,29 @@ TEST(HeadlessPngTest, WritesTheFinalMapAtThePictureSize) {
                 "' --headless --rows 4 --cols 5 --seed 9 --ticks 3 --quiet --picture-size 300x200 --png map.png"
                 " >out.txt 2>err.txt"),
             0)
-      << virmal::wintest::ReadAll(dir.File("err.txt"));
-  EXPECT_EQ(virmal::wintest::ReadAll(dir.File("err.txt")), "");
+      << virmal::wintest::Slurp(dir.File("err.txt"));
+  EXPECT_EQ(virmal::wintest::Slurp(dir.File("err.txt")), "");
   const QImage image(QString::fromStdString(png));
   ASSERT_EQ(image.size(), QSize(300, 200));
   // Cells of 60 x 50 cover the whole picture; none is left white.
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 5; ++c) EXPECT_NE(image.pixel(c * 60, r * 50) & 0xFFFFFF, 0xFFFFFFu) << r << " " << c;
+  }
+}
+
+TEST(HeadlessPngTest, PngAtWritesThePicturesOfRunsStoppedAtTheirTicks) {
+  virmal::wintest::TempDir dir;
+  const std::string run = "cd '" + dir.Path().string() + "' && '" VIRMAL_BINARY
+                          "' --headless --rows 20 --cols 30 --seed 1 --quiet --picture-size 290x150 --log s.log";
+  ASSERT_EQ(RunShell(run + " --ticks 20 --png map.png --png-at 12,0,3 >out.txt 2>err.txt"), 0)
+      << virmal::testing::Slurp(dir.File("err.txt"));
+  for (int tick : {0, 3, 12, 20}) {
+    const std::string stopped = "stopped" + std::to_string(tick) + ".png";
+    ASSERT_EQ(RunShell(run + " --ticks " + std::to_string(tick) + " --png " + stopped + " >/dev/null 2>&1"), 0);
+    const std::string written = tick == 20 ? "map.png" : "map-tick" + std::to_string(tick) + ".png";
+    const QImage want(QString::fromStdString(dir.File(stopped.c_str())));
+    ASSERT_FALSE(want.isNull());
+    EXPECT_TRUE(QImage(QString::fromStdString(dir.File(written.c_str()))) == want) << written;
   }
 }
 
@@ -61,7 +77,7 @@ TEST_P(FullOutput, IsExitOneWithTheReason) {
                      "' --headless --rows 4 --cols 5 --seed 9 --ticks 3 --quiet --picture-size 300x200 " +
                      std::string(k.redirect) + " 2>err.txt"),
             1);
-  EXPECT_EQ(virmal::wintest::ReadAll(dir.File("err.txt")), k.says);
+  EXPECT_EQ(virmal::wintest::Slurp(dir.File("err.txt")), k.says);
 }
 
 INSTANTIATE_TEST_SUITE_P(

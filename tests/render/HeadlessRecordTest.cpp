@@ -48,8 +48,8 @@ TEST_P(HeadlessRecord, FramesSizeRateAndThePicture) {
   const std::string run = "cd '" + dir.Path().string() + "' && '" VIRMAL_BINARY
                           "' --headless --rows 3 --cols 4 --seed 5 --quiet --png map.png " +
                           std::string(k.args) + " >out.txt 2>err.txt";
-  ASSERT_EQ(RunShell(run), 0) << virmal::wintest::ReadAll(dir.File("err.txt"));
-  EXPECT_EQ(virmal::wintest::ReadAll(dir.File("err.txt")), "");
+  ASSERT_EQ(RunShell(run), 0) << virmal::wintest::Slurp(dir.File("err.txt"));
+  EXPECT_EQ(virmal::wintest::Slurp(dir.File("err.txt")), "");
   virmal::videotest::DecodedVideo video;
   std::string error;
   ASSERT_TRUE(virmal::videotest::ReadVideo(dir.File(k.file), {k.frames - 1}, video, error)) << error;
@@ -105,10 +105,10 @@ TEST(HeadlessRecord, TheLogAndTheDumpAreTheSameBytesAsWithout) {
   ASSERT_EQ(RunShell(in + " --ticks 30 --log b.log --dump b.dump --quiet --picture-size 400x300 --record b.mp4"
                           " >/dev/null"),
             0);
-  const std::string log = virmal::wintest::ReadAll(dir.File("a.log"));
+  const std::string log = virmal::wintest::Slurp(dir.File("a.log"));
   EXPECT_FALSE(log.empty());
-  EXPECT_TRUE(log == virmal::wintest::ReadAll(dir.File("b.log")));
-  EXPECT_EQ(virmal::wintest::ReadAll(dir.File("a.dump")), virmal::wintest::ReadAll(dir.File("b.dump")));
+  EXPECT_TRUE(log == virmal::wintest::Slurp(dir.File("b.log")));
+  EXPECT_EQ(virmal::wintest::Slurp(dir.File("a.dump")), virmal::wintest::Slurp(dir.File("b.dump")));
 }
 
 TEST(HeadlessRecord, AnUnwritableVideoIsRefusedBeforeAnyFileIsTouched) {
@@ -116,7 +116,7 @@ TEST(HeadlessRecord, AnUnwritableVideoIsRefusedBeforeAnyFileIsTouched) {
   const std::string run = "cd '" + dir.Path().string() + "' && '" VIRMAL_BINARY
                           "' --headless --rows 3 --cols 3 --seed 1 --record missing/run.mp4 >out.txt 2>err.txt";
   EXPECT_EQ(RunShell(run), 2);
-  EXPECT_EQ(virmal::wintest::ReadAll(dir.File("err.txt")),
+  EXPECT_EQ(virmal::wintest::Slurp(dir.File("err.txt")),
             "virmal: cannot write the video missing/run.mp4: its directory missing: No such file or directory\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File("Srag.log")));
 }
@@ -150,7 +150,7 @@ TEST_P(RecordingStopped, LeavesAVideoThatPlays) {
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << virmal::wintest::ReadAll(err);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << virmal::wintest::Slurp(err);
   virmal::videotest::DecodedVideo video;
   std::string error;
   ASSERT_TRUE(virmal::videotest::ReadVideo(dir.File("run.mp4"), {}, video, error)) << error;

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "world/Tally.h"
 #include "render/PictureCanvas.h"
 #include "log/EventLog.h"
 #include "view/View.h"
@@ -42,9 +43,9 @@ struct SmallMap {
     return city;
   }
   void Frame() {
-    TickState tick;
-    DrawMap(*world, tick, &picture);
-    ShowLeader(*world, tick, log, &picture);
+    const Tally tally = TallyWorld(*world);
+    DrawMap(*world, &picture);
+    ShowLeader(*world, tally, log, &picture);
   }
 };
 
@@ -80,8 +81,7 @@ TEST(PictureCanvasTest, CellRowTwoColumnThreeCoversItsPixelsAndNoOthers) {
 TEST(PictureCanvasTest, NothingRightOfOrBelowTheMapIsPainted) {
   SmallMap map;
   PictureCanvas wide(300, 170);
-  TickState tick;
-  DrawMap(*map.world, tick, &wide);
+  DrawMap(*map.world, &wide);
   EXPECT_EQ(wide.Pixel(255, 149), kBlue);
   EXPECT_EQ(wide.Pixel(256, 0), kWhite);
   EXPECT_EQ(wide.Pixel(0, 150), kWhite);

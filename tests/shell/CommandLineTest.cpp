@@ -414,14 +414,26 @@ TEST(LogFault, WriteFailingInTheMiddleOfARun) {
 
 // ---------------------------------------------------------------- stop signals
 
-class StopSignal : public ::testing::TestWithParam<int> {};
+struct StopCase {
+  const char* label;
+  int sig;
+  // Drawn: the run goes through the window's module, whose stop handlers
+  // must set the program's one stop request.
+  bool png;
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.label; }
+
+class StopSignal : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(StopSignal, EndsAfterAWholeTickWithACompleteLog) {
-  const int sig = GetParam();
+  const int sig = GetParam().sig;
   Sandbox box;
   // Far too large to end by itself in the time the test takes.
-  const pid_t pid =
-      Spawn(box, {"--headless", "--rows", "200", "--cols", "200", "--seed", "3", "--dump", "out.dump", "--quiet"});
+  std::vector<std::string> args{"--headless", "--rows", "200", "--cols", "200", "--seed", "3", "--dump", "out.dump", "--quiet"};
+  if (GetParam().png) {
+    for (const char* more : {"--png", "out.png", "--picture-size", "400x200"}) args.emplace_back(more);
+  }
+  const pid_t pid = Spawn(box, args);
   ASSERT_GT(pid, 0);
   // The stop handlers are in place before the first line is written.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
@@ -450,12 +462,21 @@ TEST_P(StopSignal, EndsAfterAWholeTickWithACompleteLog) {
   EXPECT_TRUE(ref.dump == dump) << "the dump is not the world after tick " << ticks;
   EXPECT_TRUE(ref.log == log) << "the log holds " << log.size() << " bytes, " << ticks << " whole ticks hold "
                               << ref.log.size();
+  if (GetParam().png) {
+    EXPECT_GT(fs::file_size(box.File("out.png"), ec), 0u) << "the picture of the last tick";
+  }
 }
 
 // SIGHUP: the terminal the run was started from was closed.
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& info) {
-  return info.param == SIGINT ? "Sigint" : info.param == SIGTERM ? "Sigterm" : "Sighup";
-});
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
+                         ::testing::Values(StopCase{"Sigint", SIGINT, false}, StopCase{"Sigterm", SIGTERM, false},
+                                           StopCase{"Sighup", SIGHUP, false}
+#if VIRMAL_WITH_WINDOW
+                                           ,
+                                           StopCase{"SigintDrawn", SIGINT, true}
+#endif
+                                           ),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace virmal

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "driver/RunTick.h"
+#include "driver/RunLoop.h"
 #include "support/Fixture.h"
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
@@ -125,10 +125,7 @@ Reference Simulate(int32_t n, int32_t m, uint32_t seed, uint64_t maxTicks) {
   GenerateWorld(*world, rng);
   MemoryLog memory;
   Reference ref;
-  while (ref.ticks < maxTicks) {
-    ++ref.ticks;
-    if (RunTick(*world, rng, memory, nullptr).GameOver) break;
-  }
+  ref.ticks = RunTicks({*world, rng, memory.Log()}, {maxTicks}).ticks;
   ref.log = memory.Text();
   ref.dump = FormatDump(*world, rng.State());
   return ref;

@@ -8,7 +8,7 @@
 
 #include "log/LogTexts.h"
 #include "sim/Invariants.h"
-#include "driver/RunTick.h"
+#include "driver/RunLoop.h"
 #include "world/GenerateWorld.h"
 
 namespace virmal::testing {
@@ -74,14 +74,9 @@ RunReport RunChecked(const RunPlan& plan) {
   }
   const StateName ghost = StateName::From("GHOST");
 
-  while (report.ticks < plan.tickLimit) {
-    log.bytes.clear();
-    const TickResult result = RunTick(*world, rng, log.log, nullptr);
+  // Checks the tick just run; false with report.failure set ends the run.
+  auto check = [&](const World&, const TickResult& result) {
     ++report.ticks;
-    if (!result.LogWritten) {
-      report.failure = "the log was not written";
-      return report;
-    }
 
     InvariantOptions options;
     options.revolt = FindRevolt(log.bytes);
@@ -89,7 +84,7 @@ RunReport RunChecked(const RunPlan& plan) {
     options.wholeOutside = result.GameOver || report.ticks % 256 == 1 || report.ticks == plan.tickLimit;
     if (std::string e = CheckInvariants(*world, options); !e.empty()) {
       report.failure = "after tick " + std::to_string(report.ticks) + ": " + e;
-      return report;
+      return false;
     }
 
     bool ownsAll = false;
@@ -111,16 +106,20 @@ RunReport RunChecked(const RunPlan& plan) {
       report.failure = "after tick " + std::to_string(report.ticks) + ": GameOver is " +
                        (result.GameOver ? "set" : "clear") + " but a state owning every city is " +
                        (ownsAll ? "there" : "not there");
-      return report;
+      return false;
     }
     if (hasGhost) ++report.ghosts;
     CountWideSieges(log.bytes, report);
     report.revolts += Count(log.bytes, texts::kRevoltOpen.View());
     if (options.revolt && options.revolt->sameNames) ++report.sameNameRevolts;
-    if (result.GameOver) {
-      report.over = true;
-      break;
-    }
+    report.over = result.GameOver;
+    log.bytes.clear();
+    return true;
+  };
+  CallHook hook(check);
+  if (RunTicks({*world, rng, log.log}, {plan.tickLimit}, &hook).end == LoopEnd::kLogFailed) {
+    ++report.ticks;
+    report.failure = "the log was not written";
   }
   return report;
 }

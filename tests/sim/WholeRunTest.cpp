@@ -59,21 +59,13 @@ std::string Trace(int32_t n, int32_t m, uint32_t seed, int ticks, MapCanvas* can
   return trace + log.Text();
 }
 
-class CountingCanvas : public MapCanvas {
- public:
-  void DrawCell(int32_t, int32_t, int32_t, int32_t, Rgb, bool) override { ++calls; }
-  void DrawName(int32_t, int32_t, const StateName&) override { ++calls; }
-  void ShowStatus(std::string_view) override { ++calls; }
-  void HidePause() override { ++calls; }
-  long calls = 0;
-};
 
 TEST(WholeRunRepeats, SameSeedSameRunWhetherDrawnOrNot) {
   const std::string headless = Trace(20, 30, 777, 60, nullptr);
   EXPECT_EQ(Trace(20, 30, 777, 60, nullptr), headless);
   CountingCanvas canvas;
   EXPECT_EQ(Trace(20, 30, 777, 60, &canvas), headless);
-  EXPECT_GT(canvas.calls, 60 * 600);
+  EXPECT_GT(canvas.Calls(), 60 * 600);
   EXPECT_NE(Trace(20, 30, 778, 60, nullptr), headless);
 }
 

@@ -2,6 +2,8 @@
 
 #include "world/GenerateWorld.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -95,6 +97,26 @@ std::string Slurp(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::vector<std::string> GoldenRuns() {
+  std::vector<std::string> runs;
+  for (const auto& entry : std::filesystem::directory_iterator(VIRMAL_GOLDEN_DIR)) {
+    if (std::filesystem::exists(entry.path() / "Srag.log")) runs.push_back(entry.path().filename().string());
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs;
+}
+
+std::vector<std::string> GoldenDumps() {
+  std::vector<std::string> dumps;
+  for (const std::string& run : GoldenRuns()) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(VIRMAL_GOLDEN_DIR) / run)) {
+      if (entry.path().extension() == ".dump") dumps.push_back(run + "/" + entry.path().filename().string());
+    }
+  }
+  std::sort(dumps.begin(), dumps.end());
+  return dumps;
 }
 
 std::string Hex(std::string_view bytes) {

@@ -1,5 +1,6 @@
 #pragma once
 // Small hand-made worlds and a log that collects its lines in memory.
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "log/EventLog.h"
 #include "log/LogSink.h"
+#include "view/MapCanvas.h"
 #include "world/Random.h"
 #include "world/World.h"
 
@@ -24,6 +26,11 @@ StateName NameOf(std::string_view utf8);
 
 // A whole file's bytes ("" when it cannot be read).
 std::string Slurp(const std::string& path);
+// The reference runs in tests/golden/data, found from their folders: each
+// folder that holds a log, in name order.
+std::vector<std::string> GoldenRuns();
+// Every dump in those folders, as "folder/name.dump", in name order.
+std::vector<std::string> GoldenDumps();
 // Bytes as lowercase hex, two digits a byte.
 std::string Hex(std::string_view bytes);
 // Records as they are before generation: every number 0, every name empty.
@@ -41,6 +48,29 @@ class MemorySink : public LogSink {
 
  private:
   std::string& out_;
+};
+
+// Throws the given exception from every write, as a compressor that breaks
+// or a buffer that cannot grow.
+class ThrowingSink : public LogSink {
+ public:
+  explicit ThrowingSink(std::exception_ptr error) : error_(std::move(error)) {}
+  long Write(const char*, std::size_t) override { std::rethrow_exception(error_); }
+
+ private:
+  std::exception_ptr error_;
+};
+
+// Counts what the drawing and leader passes ask of a picture.
+class CountingCanvas : public MapCanvas {
+ public:
+  void DrawCell(int32_t, int32_t, int32_t, int32_t, Rgb, bool) override { ++cells; }
+  void DrawName(int32_t, int32_t, const StateName&) override { ++names; }
+  void ShowStatus(std::string_view) override { ++statuses; }
+  long Calls() const { return cells + names + statuses; }
+  long cells = 0;
+  long names = 0;
+  long statuses = 0;
 };
 
 // Sends the log's lines to `sink`, written by each Flush (SyncLogWriter);

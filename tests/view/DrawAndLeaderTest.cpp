@@ -10,6 +10,9 @@
 #include "support/Fixture.h"
 #include "driver/RunTick.h"
 #include "view/View.h"
+#include "combat/Combat.h"
+#include "world/Dump.h"
+#include "world/Tally.h"
 #include "world/GenerateWorld.h"
 
 namespace virmal {
@@ -43,14 +46,9 @@ class RecordingCanvas : public MapCanvas {
     statuses.emplace_back(text);
     order += 's';
   }
-  void HidePause() override {
-    ++hides;
-    order += 'h';
-  }
   std::vector<CellCall> cells;
   std::vector<NameCall> names;
   std::vector<std::string> statuses;
-  int hides = 0;
   std::string order;
 };
 
@@ -67,17 +65,27 @@ void Annex(World& w, const std::vector<std::pair<int32_t, int32_t>>& cities) {
   }
 }
 
-TEST(DrawMap, ClearsNegativeWarriorsWithOrWithoutAPicture) {
-  for (bool drawn : {false, true}) {
-    auto world = MakeWorld(1, 4);
-    const int32_t before[] = {-5, 0, 7, INT32_MIN};
-    for (int32_t c = 1; c <= 4; ++c) world->Gos[1][c].Warriors = before[c - 1];
-    RecordingCanvas canvas;
-    TickState tick;
-    DrawMap(*world, tick, drawn ? &canvas : nullptr);
-    const int32_t after[] = {0, 0, 7, 0};
-    for (int32_t c = 1; c <= 4; ++c) EXPECT_EQ(world->Gos[1][c].Warriors, after[c - 1]) << "column " << c;
-  }
+TEST(ClearNegativeWarriors, SetsOnlyNegativeGarrisonsToZero) {
+  auto world = MakeWorld(1, 4);
+  const int32_t before[] = {-5, 0, 7, INT32_MIN};
+  for (int32_t c = 1; c <= 4; ++c) world->Gos[1][c].Warriors = before[c - 1];
+  world->Gos[1][5].Warriors = -3;  // outside the map: never touched
+  ClearNegativeWarriors(*world);
+  const int32_t after[] = {0, 0, 7, 0};
+  for (int32_t c = 1; c <= 4; ++c) EXPECT_EQ(world->Gos[1][c].Warriors, after[c - 1]) << "column " << c;
+  EXPECT_EQ(world->Gos[1][5].Warriors, -3);
+}
+
+TEST(DrawMap, OnlyDraws) {
+  auto world = MakeWorld(2, 2);
+  world->Gos[1][1].Warriors = -5;
+  const World before = *world;
+  RecordingCanvas canvas;
+  DrawMap(*world, &canvas);
+  DrawMap(*world, nullptr);
+  EXPECT_EQ(FormatDump(*world, 0), FormatDump(before, 0));
+  EXPECT_TRUE(world->BiggestName == before.BiggestName);
+  EXPECT_EQ(canvas.cells.size(), 4u);
 }
 
 struct EndCase {
@@ -89,27 +97,18 @@ struct EndCase {
 };
 void PrintTo(const EndCase& p, std::ostream* os) { *os << p.label; }
 
-class DrawMapEnd : public ::testing::TestWithParam<EndCase> {};
+class TallyEnd : public ::testing::TestWithParam<EndCase> {};
 
-TEST_P(DrawMapEnd, RunEndsWhenACitysSizeIsTheWholeMap) {
+TEST_P(TallyEnd, RunEndsWhenACitysSizeIsTheWholeMap) {
   const EndCase& e = GetParam();
-  for (bool drawn : {false, true}) {
-    auto world = MakeWorld(e.n, e.m);
-    Annex(*world, e.annexed);
-    world->Gos[e.n][e.m].Size += e.extraSize;
-    RecordingCanvas canvas;
-    TickState tick;
-    DrawMap(*world, tick, drawn ? &canvas : nullptr);
-    EXPECT_EQ(tick.GameOver, e.over);
-    if (drawn) {
-      EXPECT_EQ(canvas.hides > 0, e.over);
-      EXPECT_EQ(canvas.cells.size(), static_cast<std::size_t>(e.n * e.m)) << "the whole map is drawn all the same";
-    }
-  }
+  auto world = MakeWorld(e.n, e.m);
+  Annex(*world, e.annexed);
+  world->Gos[e.n][e.m].Size += e.extraSize;
+  EXPECT_EQ(TallyWorld(*world).over, e.over);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    DrawMap, DrawMapEnd,
+    Tally, TallyEnd,
     ::testing::Values(EndCase{"OneByOne", 1, 1, {}, 0, true},
                       EndCase{"OneStateOwnsAll", 2, 2, {{1, 2}, {2, 1}, {2, 2}}, 0, true},
                       EndCase{"AllButOne", 2, 2, {{1, 2}, {2, 1}}, 0, false},
@@ -129,8 +128,7 @@ TEST(DrawMap, CellRectanglesColoursAndHatch) {
   world->Gos[1][2].ColorG = 34;
   world->Gos[1][2].ColorB = 56;
   RecordingCanvas canvas;
-  TickState tick;
-  DrawMap(*world, tick, &canvas);
+  DrawMap(*world, &canvas);
   ASSERT_EQ(canvas.cells.size(), 6u);
   for (int32_t r = 1; r <= 2; ++r) {
     for (int32_t c = 1; c <= 3; ++c) {
@@ -179,14 +177,15 @@ TEST_P(LeaderStep, LastOfTheLargestCapitalsInRowMajorOrderLeads) {
   for (auto [r, c] : l.nonCapitals) world->Gos[r][c].IsCapital = false;
   for (auto [pos, size] : l.sizes) world->Gos[pos.first][pos.second].Size = size;
   world->BiggestName = StateName::From("old");
-  TickState tick;
-  DrawMap(*world, tick, nullptr);
+  const Tally tally = TallyWorld(*world);
+  MemoryLog log;
+  ShowLeader(*world, tally, log, nullptr);
   EXPECT_EQ(std::string(world->BiggestName.View()), l.leader);
-  EXPECT_EQ(tick.LeaderSize, l.leaderSize);
+  EXPECT_EQ(tally.leaderSize, l.leaderSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    DrawMap, LeaderStep,
+    ShowLeader, LeaderStep,
     ::testing::Values(
         LeaderCase{"LowerRowWinsATie", 6, 1, {}, {{{2, 1}, 7}, {{5, 1}, 7}, {{6, 1}, 3}}, "a51", 7},
         LeaderCase{"RightmostWinsATieInARow", 1, 4, {}, {{{1, 2}, 7}, {{1, 3}, 7}}, "a13", 7},
@@ -207,7 +206,7 @@ TEST(ShowLeader, FirstTickLogsTheLeaderWithAnEmptyPreviousName) {
   world->BiggestName = testing::NameOf("Русь");
   MemoryLog log;
   RecordingCanvas canvas;
-  ShowLeader(*world, TickState{}, log, &canvas);
+  ShowLeader(*world, Tally{}, log, &canvas);
   EXPECT_EQ(log.Text(), LeaderLine(Cp1251("Русь"), ""));
   EXPECT_TRUE(world->PrevBiggestName == world->BiggestName);
   ASSERT_EQ(canvas.statuses.size(), 1u);
@@ -232,7 +231,7 @@ TEST_P(ShowLeaderChange, LogsOnlyWhenTheNameDiffers) {
     world->BiggestName = StateName::From(p.biggest);
     MemoryLog log;
     RecordingCanvas canvas;
-    ShowLeader(*world, TickState{}, log, drawn ? &canvas : nullptr);
+    ShowLeader(*world, Tally{}, log, drawn ? &canvas : nullptr);
     EXPECT_EQ(log.Text(), p.logged ? LeaderLine(p.biggest, p.previous) : "");
     EXPECT_EQ(std::string(world->PrevBiggestName.View()), p.biggest);
     EXPECT_EQ(std::string(world->BiggestName.View()), p.biggest);
@@ -258,7 +257,7 @@ TEST(ShowLeader, NamesCapitalsAtAQuarterOfTheirCell) {
   world->Gos[1][2].IsCapital = false;  // non-capitals get no name
   RecordingCanvas canvas;
   MemoryLog log;
-  ShowLeader(*world, TickState{}, log, &canvas);
+  ShowLeader(*world, Tally{}, log, &canvas);
   ASSERT_EQ(canvas.names.size(), 5u);
   EXPECT_EQ(canvas.order, "snnnnn");  // the status line before the names
   const NameCall& last = canvas.names.back();  // row 2, column 3
@@ -272,7 +271,7 @@ TEST(ShowLeader, NamesCapitalsAtAQuarterOfTheirCell) {
   world->CellW = 45;
   world->CellH = 35;
   RecordingCanvas small;
-  ShowLeader(*world, TickState{}, log, &small);
+  ShowLeader(*world, Tally{}, log, &small);
   ASSERT_FALSE(small.names.empty());
   EXPECT_EQ(small.names[0].x, 11);
   EXPECT_EQ(small.names[0].y, 8);
@@ -291,7 +290,7 @@ TEST(RunTick, OneByOneMapEndsInItsFirstTickAfterDrawingEverything) {
   const TickResult result = RunTick(*world, rng, log, &canvas);
   EXPECT_TRUE(result.GameOver);
   EXPECT_EQ(result.LeaderSize, 1);
-  EXPECT_EQ(canvas.order, "hcsn");
+  EXPECT_EQ(canvas.order, "csn");
   const std::string name(world->Gos[1][1].Name.View());
   EXPECT_EQ(canvas.statuses[0], "The biggest is : " + name + "           ");
   // The first tick names its leader against the empty name of program start.

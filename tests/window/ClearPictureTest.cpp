@@ -43,8 +43,8 @@ TEST(ClearPictureTest, PngIsTheClearViewOfTheLastTickAndTheLogAndDumpAreTheDesig
     std::ostringstream out, err;
     ASSERT_EQ(RunHeadless(designed, &picture, out, err), 0) << err.str();
   }
-  EXPECT_TRUE(wintest::ReadAll(dir.File("clear.log")) == wintest::ReadAll(dir.File("designed.log")));
-  EXPECT_EQ(wintest::ReadAll(dir.File("clear.dump")), wintest::ReadAll(dir.File("designed.dump")));
+  EXPECT_TRUE(wintest::Slurp(dir.File("clear.log")) == wintest::Slurp(dir.File("designed.log")));
+  EXPECT_EQ(wintest::Slurp(dir.File("clear.dump")), wintest::Slurp(dir.File("designed.dump")));
 
   World world;
   uint32_t state = 0;
@@ -70,7 +70,7 @@ TEST(ClearPictureTest, RecordWritesAVideoOfTheClearView) {
   ClearPngPicture picture(options.pictureWidth, options.pictureHeight);
   std::ostringstream out, err;
   ASSERT_EQ(RunHeadless(options, &picture, out, err), 0) << err.str();
-  EXPECT_GT(wintest::ReadAll(dir.File("clear.mp4")).size(), 1000u);
+  EXPECT_GT(wintest::Slurp(dir.File("clear.mp4")).size(), 1000u);
   // The last frame drawn is the clear view of the world the run ended with.
   EXPECT_EQ(picture.Clear().size(), QSize(320, 240));
   EXPECT_NE(picture.Clear().pixel(0, 0), qRgb(255, 255, 255)) << "the flat margin, not a white picture";

@@ -25,9 +25,9 @@ const QString kPause = QString::fromUtf8("Пауза");
 const QString kContinue = QString::fromUtf8("Продолжить");
 
 // A log sink that fails with "No space left on device" while told to.
-class FlakySink : public LogSink {
+class DiskFullWhileToldSink : public LogSink {
  public:
-  FlakySink(std::string& out, const bool& failing) : out_(out), failing_(failing) {}
+  DiskFullWhileToldSink(std::string& out, const bool& failing) : out_(out), failing_(failing) {}
   long Write(const char* data, std::size_t size) override {
     if (failing_) return -ENOSPC;
     out_.append(data, size);
@@ -132,7 +132,7 @@ TEST_F(FmMainTest, TypeStartPauseTwiceAndExit) {
   QTest::mouseClick(form->BtnExit, Qt::LeftButton);
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(form->Log().IsOpen());
-  const std::string log = wintest::ReadAll(dir.File("Srag.log"));
+  const std::string log = wintest::Slurp(dir.File("Srag.log"));
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
 }
@@ -283,7 +283,7 @@ TEST_F(FmMainTest, FailedLogWritePausesShowsOneBoxAndContinuingRetries) {
   Start(*form, "2", "3");
   std::string written;
   bool failing = true;
-  form->Log().UseOutput(std::make_unique<SyncLogWriter>(std::make_unique<FlakySink>(written, failing), "Srag.log"));
+  form->Log().UseOutput(std::make_unique<SyncLogWriter>(std::make_unique<DiskFullWhileToldSink>(written, failing), "Srag.log"));
 
   uint64_t ticksInBox = 0, ticksAfterStrayTimer = 0;
   bool timerInBox = true;
@@ -322,7 +322,7 @@ TEST_F(FmMainTest, ExitWritesOutTheLinesAFailedWriteLeftBehind) {
   Start(*form, "2", "3");
   std::string written;
   bool failing = true;
-  form->Log().UseOutput(std::make_unique<SyncLogWriter>(std::make_unique<FlakySink>(written, failing), "Srag.log"));
+  form->Log().UseOutput(std::make_unique<SyncLogWriter>(std::make_unique<DiskFullWhileToldSink>(written, failing), "Srag.log"));
   ErrorBoxWatcher boxes;
   form->Timer1Timer();
   ASSERT_EQ(boxes.Texts().size(), 1u);

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "world/Tally.h"
 #include "render/PictureCanvas.h"
 #include "shell/Headless.h"
 #include "window/ChartWindow.h"
@@ -25,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace virmal;
 using wintest::ErrorBoxWatcher;
-using wintest::ReadAll;
+using wintest::Slurp;
 using wintest::TempDir;
 using ::testing::HasSubstr;
 
@@ -87,7 +88,7 @@ TEST_F(KeepingTest, CtrlDAndCtrlSKeepTheWorldAndThePictureOfTheHeadlessRunOfThat
   ASSERT_THAT(Saved(".dump"), ::testing::ElementsAre(stem + ".dump"));
   ASSERT_THAT(Saved(".png"), ::testing::ElementsAre(stem + ".png"));
   EXPECT_THAT(form->Note().toStdString(), HasSubstr(stem + ".png")) << "the overlay says what was written";
-  const std::string log = ReadAll(dir.File("Srag.log"));
+  const std::string log = Slurp(dir.File("Srag.log"));
 
   Options options;
   options.rows = 12;
@@ -100,8 +101,8 @@ TEST_F(KeepingTest, CtrlDAndCtrlSKeepTheWorldAndThePictureOfTheHeadlessRunOfThat
   options.pictureWidth = form->Picture()->Width();
   options.pictureHeight = form->Picture()->Height();
   Headless(options);
-  EXPECT_TRUE(ReadAll(dir.File((stem + ".dump").c_str())) == ReadAll(*options.dump));
-  EXPECT_TRUE(log == ReadAll(options.log)) << "the log differs from the headless run's";
+  EXPECT_TRUE(Slurp(dir.File((stem + ".dump").c_str())) == Slurp(*options.dump));
+  EXPECT_TRUE(log == Slurp(options.log)) << "the log differs from the headless run's";
   const QImage saved(QString::fromStdString(dir.File((stem + ".png").c_str())));
   const QImage headless(QString::fromStdString(*options.png));
   ASSERT_FALSE(saved.isNull());
@@ -122,11 +123,11 @@ TEST_F(KeepingTest, ALargeMapsLogWrittenByItsOwnThreadIsWholeAtEveryStepAndSave)
     Press(*form, Qt::Key_Right);
     options.ticks = tick;
     Headless(options);
-    EXPECT_TRUE(ReadAll(dir.File("Srag.log")) == ReadAll(options.log)) << "after step " << tick;
+    EXPECT_TRUE(Slurp(dir.File("Srag.log")) == Slurp(options.log)) << "after step " << tick;
   }
   Press(*form, Qt::Key_D, Qt::ControlModifier);
   const std::string stem = "virmal-seed" + std::to_string(kSeed) + "-tick3";
-  EXPECT_TRUE(ReadAll(dir.File((stem + ".dump").c_str())) == ReadAll(*options.dump));
+  EXPECT_TRUE(Slurp(dir.File((stem + ".dump").c_str())) == Slurp(*options.dump));
 }
 
 TEST_F(KeepingTest, SavingAgainAtTheSameTickWritesANewFileBesideAndLosesNothing) {
@@ -138,8 +139,8 @@ TEST_F(KeepingTest, SavingAgainAtTheSameTickWritesANewFileBesideAndLosesNothing)
   Press(*form, Qt::Key_D, Qt::ControlModifier);
   Press(*form, Qt::Key_D, Qt::ControlModifier);
   EXPECT_THAT(Saved(".dump"), ::testing::ElementsAre(stem + "-2.dump", stem + "-3.dump", stem + ".dump"));
-  EXPECT_EQ(ReadAll(dir.File((stem + ".dump").c_str())), "mine");
-  EXPECT_EQ(ReadAll(dir.File((stem + "-2.dump").c_str())), ReadAll(dir.File((stem + "-3.dump").c_str())));
+  EXPECT_EQ(Slurp(dir.File((stem + ".dump").c_str())), "mine");
+  EXPECT_EQ(Slurp(dir.File((stem + "-2.dump").c_str())), Slurp(dir.File((stem + "-3.dump").c_str())));
   EXPECT_THAT(form->Note().toStdString(), HasSubstr(stem + "-3.dump"));
   // No temporary file is left beside them.
   int files = 0;
@@ -191,8 +192,8 @@ TEST_P(WriteNewFileTest, TakesTheFirstFreeNameAndNeverTouchesAnother) {
   std::string written, error;
   ASSERT_TRUE(WriteNewFile(dir.Path().string(), "virmal-seed1-tick2", ".png", "bytes", written, error)) << error;
   EXPECT_EQ(written, dir.File(row.expected));
-  EXPECT_EQ(ReadAll(written), "bytes");
-  for (const std::string& name : row.existing) EXPECT_EQ(ReadAll(dir.File(name.c_str())), name);
+  EXPECT_EQ(Slurp(written), "bytes");
+  for (const std::string& name : row.existing) EXPECT_EQ(Slurp(dir.File(name.c_str())), name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -262,8 +263,8 @@ TEST_F(KeepingTest, StartContinuesALoadedWorldAsAHeadlessLoadDoes) {
   Headless(rest);
   // Named by the tick it was loaded at, not by the generator's state, which is no seed.
   const std::string stem = "virmal-load9-tick15";
-  EXPECT_TRUE(ReadAll(dir.File((stem + ".dump").c_str())) == ReadAll(*rest.dump));
-  EXPECT_TRUE(ReadAll(dir.File("Srag.log")) == ReadAll(rest.log));
+  EXPECT_TRUE(Slurp(dir.File((stem + ".dump").c_str())) == Slurp(*rest.dump));
+  EXPECT_TRUE(Slurp(dir.File("Srag.log")) == Slurp(rest.log));
 
   // And the whole run, unbroken, reaches the same world.
   Options whole = first;
@@ -271,7 +272,7 @@ TEST_F(KeepingTest, StartContinuesALoadedWorldAsAHeadlessLoadDoes) {
   whole.log = dir.File("whole.log");
   whole.dump = dir.File("whole.dump");
   Headless(whole);
-  EXPECT_TRUE(ReadAll(*whole.dump) == ReadAll(*rest.dump));
+  EXPECT_TRUE(Slurp(*whole.dump) == Slurp(*rest.dump));
 }
 
 TEST(ReadSavedWorldTest, NamesTheFileAndTheFault) {
@@ -300,15 +301,15 @@ TEST_F(KeepingTest, TheChartFollowsTheRunAndSavesItselfAsPngAndItsDataAsCsv) {
   const auto& points = form->History().Points();
   ASSERT_EQ(points.size(), 5u);
   EXPECT_EQ(points.back().tick, 5u);
-  EXPECT_EQ(points.back().states, CountStates(form->Sim()));
-  EXPECT_EQ(points.back().leaderSize, FindLeader(form->Sim()).size);
+  EXPECT_EQ(points.back().states, TallyWorld(form->Sim()).states);
+  EXPECT_EQ(points.back().leaderSize, TallyWorld(form->Sim()).leaderSize);
   std::string written, error;
   ASSERT_TRUE(form->Chart()->Save(written, error)) << error;
   EXPECT_EQ(written, dir.File(("virmal-seed" + std::to_string(kSeed) + "-tick5-chart.png").c_str()));
   EXPECT_FALSE(QImage(QString::fromStdString(written)).isNull());
   // Its data beside it: a row per tick, each as the headless run stopped at that tick sums it up.
   EXPECT_EQ(form->Chart()->SavedCsv(), dir.File(("virmal-seed" + std::to_string(kSeed) + "-tick5-chart.csv").c_str()));
-  std::istringstream csv(ReadAll(form->Chart()->SavedCsv()));
+  std::istringstream csv(Slurp(form->Chart()->SavedCsv()));
   std::string row;
   std::getline(csv, row);
   EXPECT_EQ(row, "tick,states,leader_size,leader_share");

@@ -198,7 +198,7 @@ class FormLogWindowTest : public ::testing::Test {
   // Every line of the log file, decoded.
   std::vector<QString> FileLines() const {
     LogLines lines(1u << 30);
-    lines.Add(wintest::ReadAll(dir.File("Srag.log")));
+    lines.Add(wintest::Slurp(dir.File("Srag.log")));
     std::vector<QString> all;
     for (std::size_t k = 0; k < lines.Size(); ++k) all.push_back(lines.At(k));
     return all;
@@ -324,7 +324,7 @@ TEST_P(WindowLogFormTest, TheWindowsLogTakesTheHeadlessFormsAndNoneWritesNoFile)
   std::ostringstream out, err;
   ASSERT_EQ(RunHeadless(headless, nullptr, out, err), 0) << err.str();
   LogLines designed(1u << 30);
-  designed.Add(wintest::ReadAll(headless.log));
+  designed.Add(wintest::Slurp(headless.log));
   if (none) {
     EXPECT_FALSE(fs::exists(dir.Path() / "none"));
     EXPECT_FALSE(fs::exists(dir.Path() / "Srag.log"));
@@ -336,7 +336,7 @@ TEST_P(WindowLogFormTest, TheWindowsLogTakesTheHeadlessFormsAndNoneWritesNoFile)
     headless.logTicks = row.form.ticks;
     ASSERT_EQ(RunHeadless(headless, nullptr, out, err), 0) << err.str();
     auto text = [](const std::string& path) {
-      return path.ends_with(".zst") ? xvfbless::Output("zstd -dcq '" + path + "'") : wintest::ReadAll(path);
+      return path.ends_with(".zst") ? xvfbless::Output("zstd -dcq '" + path + "'") : wintest::Slurp(path);
     };
     const std::string windowText = text(settings.logPath), headlessText = text(headless.log);
     EXPECT_FALSE(windowText.empty());

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "world/Tally.h"
 #include "log/Utf8.h"
 #include "render/PictureCanvas.h"
 #include "shell/Headless.h"
@@ -52,7 +53,7 @@ class SteeringTest : public ::testing::Test {
     QTest::keyClick(form.Edit2, Qt::Key_Return);
   }
   // The log as it stands after the ticks so far (each tick's lines are written when it ends).
-  std::string LogNow() const { return wintest::ReadAll(dir.File("Srag.log")); }
+  std::string LogNow() const { return wintest::Slurp(dir.File("Srag.log")); }
 
   TempDir dir;
 };
@@ -78,7 +79,7 @@ HeadlessRun RunHeadlessTicks(const TempDir& dir, int32_t rows, int32_t cols, uin
   PngPicture png(picture.width(), picture.height());
   std::ostringstream out, err;
   EXPECT_EQ(RunHeadless(options, &png, out, err), 0) << err.str();
-  return {wintest::ReadAll(options.log), wintest::ReadAll(*options.dump), png.Picture().Image().copy()};
+  return {wintest::Slurp(options.log), wintest::Slurp(*options.dump), png.Picture().Image().copy()};
 }
 
 TEST_F(SteeringTest, FocusStartsInTheRowsFieldAndMovesToThePauseButtonOnStart) {
@@ -243,10 +244,10 @@ TEST_F(SteeringTest, InfoOverlaySaysTheTickSeedSizeStatesAndLeader) {
   EXPECT_TRUE(info.contains(QString::fromUtf8("Такт 2"))) << info.toStdString();
   EXPECT_TRUE(info.contains(QString::fromUtf8("зерно %1").arg(kSeed)));
   EXPECT_TRUE(info.contains(QString::fromUtf8("5 × 8")));
-  const Leader leader = FindLeader(form->Sim());
-  ASSERT_NE(leader.capital, nullptr);
-  EXPECT_TRUE(info.contains(QString::fromUtf8("Государств: %1").arg(CountStates(form->Sim()))));
-  EXPECT_TRUE(info.contains(QString::fromUtf8(Cp1251ToUtf8(leader.capital->Name.View()).c_str())));
+  const Tally tally = TallyWorld(form->Sim());
+  ASSERT_NE(tally.leader, nullptr);
+  EXPECT_TRUE(info.contains(QString::fromUtf8("Государств: %1").arg(tally.states)));
+  EXPECT_TRUE(info.contains(QString::fromUtf8(Cp1251ToUtf8(tally.leader->Name.View()).c_str())));
   Press(*form, Qt::Key_Space);
   EXPECT_TRUE(form->InfoLines().join(' ').contains(QString::fromUtf8("Пауза")));
   Press(*form, Qt::Key_I);

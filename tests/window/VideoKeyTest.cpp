@@ -110,9 +110,9 @@ TEST(VideoKey, NeitherThePictureNorTheLogChange) {
   a->CloseLog();
   b->CloseLog();
   EXPECT_TRUE(a->Picture()->Image() == b->Picture()->Image());
-  const std::string log = wintest::ReadAll(withVideo.File("Srag.log"));
+  const std::string log = wintest::Slurp(withVideo.File("Srag.log"));
   EXPECT_FALSE(log.empty());
-  EXPECT_TRUE(log == wintest::ReadAll(without.File("Srag.log")));
+  EXPECT_TRUE(log == wintest::Slurp(without.File("Srag.log")));
 }
 
 TEST(VideoKey, NeverReplacesAFileAndWaitsForARun) {
@@ -129,7 +129,7 @@ TEST(VideoKey, NeverReplacesAFileAndWaitsForARun) {
   Press(*form, Qt::Key_R);
   EXPECT_EQ(form->RecordingPath(), taken.substr(0, taken.size() - 4) + "-2.mp4");
   Press(*form, Qt::Key_R);
-  EXPECT_EQ(wintest::ReadAll(taken), "someone's file");
+  EXPECT_EQ(wintest::Slurp(taken), "someone's file");
   EXPECT_GT(std::filesystem::file_size(taken.substr(0, taken.size() - 4) + "-2.mp4"), 0u);
 }
 

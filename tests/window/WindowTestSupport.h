@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTimer>
 
+#include "support/Fixture.h"
+
 namespace virmal::wintest {
 
 // A fresh directory, removed with its content at the end.
@@ -24,7 +26,8 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-std::string ReadAll(const std::string& path);
+// A whole file's bytes, as every test reads them.
+using ::virmal::testing::Slurp;
 
 // Replaces the field's text by typing `text` one key event per character, as
 // a keyboard layout would send Cyrillic.

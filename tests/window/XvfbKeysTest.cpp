@@ -19,7 +19,7 @@
 namespace {
 
 using namespace virmal::xvfb;
-using virmal::wintest::ReadAll;
+using virmal::wintest::Slurp;
 using virmal::wintest::TempDir;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -94,8 +94,8 @@ TEST_F(XvfbKeysTest, SpaceRightArrowsAndCtrlDKeepTheWorldLogAndPictureOfTheHeadl
   const std::string tick = dumpName.match(QString::fromStdString(dump)).captured(1).toStdString();
   EXPECT_GE(std::stoi(tick), kSteps);
   EXPECT_EQ(png, "virmal-seed4711-tick" + tick + ".png") << "both of the same tick";
-  const std::string windowLog = ReadAll(log.string());
-  const std::string savedWorld = ReadAll((dir.Path() / dump).string());
+  const std::string windowLog = Slurp(log.string());
+  const std::string savedWorld = Slurp((dir.Path() / dump).string());
 
   // Space, whatever it hits, never ends the program. The keys go in order, so
   // a dump saved by Ctrl+D after them says the program has taken them all.
@@ -107,9 +107,9 @@ TEST_F(XvfbKeysTest, SpaceRightArrowsAndCtrlDKeepTheWorldLogAndPictureOfTheHeadl
   ASSERT_FALSE(Headless("--rows 20 --cols 30 --seed 4711 --ticks " + tick +
                         " --log h.log --dump h.dump --png h.png --picture-size 1920x1012")
                    .empty());
-  EXPECT_TRUE(savedWorld == ReadAll((dir.Path() / "h.dump").string()))
+  EXPECT_TRUE(savedWorld == Slurp((dir.Path() / "h.dump").string()))
       << "the saved world differs from the headless run's";
-  EXPECT_TRUE(windowLog == ReadAll((dir.Path() / "h.log").string())) << "the log differs from the headless run's";
+  EXPECT_TRUE(windowLog == Slurp((dir.Path() / "h.log").string())) << "the log differs from the headless run's";
   const QImage saved(QString::fromStdString((dir.Path() / png).string()));
   const QImage headless(QString::fromStdString((dir.Path() / "h.png").string()));
   ASSERT_EQ(saved.size(), QSize(1920, 1012));
@@ -136,24 +136,24 @@ TEST_F(XvfbKeysTest, NAfterTheEndStartsANewRunWithAnEmptiedLog) {
   std::vector<std::string> seeds;
   const auto seedsNamed = [&](std::size_t count) {
     seeds.clear();
-    const QString text = QString::fromStdString(ReadAll(err.string()));
+    const QString text = QString::fromStdString(Slurp(err.string()));
     for (auto it = seedLine.globalMatch(text); it.hasNext();) seeds.push_back(it.next().captured(1).toStdString());
     return seeds.size() >= count;
   };
-  ASSERT_TRUE(WaitFor([&] { return seedsNamed(1); }, 120s)) << ReadAll(err.string());
+  ASSERT_TRUE(WaitFor([&] { return seedsNamed(1); }, 120s)) << Slurp(err.string());
   ASSERT_FALSE(Headless("--rows 1 --cols 1 --seed " + seeds[0] + " --log h0.log").empty());
-  const std::string first = ReadAll((dir.Path() / "h0.log").string());
-  EXPECT_TRUE(WaitFor([&] { return ReadAll(log.string()) == first; }, 120s)) << "the first run's log is not the headless run's";
+  const std::string first = Slurp((dir.Path() / "h0.log").string());
+  EXPECT_TRUE(WaitFor([&] { return Slurp(log.string()) == first; }, 120s)) << "the first run's log is not the headless run's";
   Keys("n");
   ASSERT_TRUE(WaitFor([&] { return SizeOf(log) == 0; }, 60s)) << "N did not empty the log";
   // The start controls are back, with the focus in the rows field.
   Keys("Return");
   ASSERT_TRUE(WaitFor([&] { return SizeOf(log) > 0; }, 120s)) << "the new run did not start";
-  ASSERT_TRUE(WaitFor([&] { return seedsNamed(2); }, 120s)) << ReadAll(err.string());
-  ASSERT_EQ(seeds.size(), 2u) << ReadAll(err.string());
+  ASSERT_TRUE(WaitFor([&] { return seedsNamed(2); }, 120s)) << Slurp(err.string());
+  ASSERT_EQ(seeds.size(), 2u) << Slurp(err.string());
   ASSERT_FALSE(Headless("--rows 1 --cols 1 --seed " + seeds[1] + " --log h.log").empty());
-  const std::string second = ReadAll((dir.Path() / "h.log").string());
-  EXPECT_TRUE(WaitFor([&] { return ReadAll(log.string()) == second; }, 120s)) << "the new run's log is not the headless run's";
+  const std::string second = Slurp((dir.Path() / "h.log").string());
+  EXPECT_TRUE(WaitFor([&] { return Slurp(log.string()) == second; }, 120s)) << "the new run's log is not the headless run's";
   EXPECT_TRUE(Alive(program));
 }
 

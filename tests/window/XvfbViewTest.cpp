@@ -15,7 +15,7 @@
 namespace {
 
 using namespace virmal::xvfb;
-using virmal::wintest::ReadAll;
+using virmal::wintest::Slurp;
 using virmal::wintest::TempDir;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -98,7 +98,7 @@ TEST_F(XvfbViewTest, TheMapIsNeverCoveredAndTheWheelAndADragChangeOnlyTheView) {
   const std::string tick = dumpName.match(QString::fromStdString(dump)).captured(1).toStdString();
   Output("cd '" + dir.Path().string() + "' && '" + VIRMAL_BINARY +
          "' --headless --quiet --rows 20 --cols 30 --seed 4711 --ticks " + tick + " --dump h.dump --log h.log");
-  EXPECT_EQ(ReadAll((dir.Path() / dump).string()), ReadAll((dir.Path() / "h.dump").string())) << "zooming changed the world";
+  EXPECT_EQ(Slurp((dir.Path() / dump).string()), Slurp((dir.Path() / "h.dump").string())) << "zooming changed the world";
   // 0: the designed view again, exactly.
   Run("key 0");
   EXPECT_TRUE(WaitFor([&] { return Shows(designed); }, 60s)) << "0 did not fit the map back";

@@ -77,7 +77,7 @@ TEST(XvfbWindowTest, OpensAtTheTopLeftStartsOnAClickPaintsAndLogsAndStopsCleanly
   int status = program.Stop(SIGTERM);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-  const std::string text = virmal::wintest::ReadAll(log.string());
+  const std::string text = virmal::wintest::Slurp(log.string());
   ASSERT_GE(text.size(), 2u);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 }

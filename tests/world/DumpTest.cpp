@@ -34,10 +34,7 @@ TEST_P(GoldenDump, LoadThenDumpGivesTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenDump,
-                         ::testing::Values("1x1-seed0/final.dump", "1x50-seed10-300/final.dump",
-                                           "20x30-seed777-60/final.dump", "3x3-seed6-to-end/final.dump",
-                                           "7x1-seed2-to-end/final.dump", "load-extremes-5/final.dump",
-                                           "load-extremes-5/start.dump"),
+                         ::testing::ValuesIn(testing::GoldenDumps()),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name)

@@ -46,8 +46,9 @@ inline uint32_t PickIfAtLeastPlain(uint32_t value, uint64_t from, uint32_t other
 
 // The same as one conditional move on x86-64. The compiler makes the plain
 // form a branch on a random draw, which the processor mispredicts for a third
-// of the cities: the walk took 40 % longer. Elsewhere the plain form, which
-// the tests run on every build beside this one.
+// of the cities (BM_EconomyShared, built with the plain form, is markedly
+// slower). Elsewhere the plain form, which the tests run on every build
+// beside this one.
 inline uint32_t PickIfAtLeast(uint32_t value, uint64_t from, uint32_t other) {
 #if defined(__x86_64__)
   uint64_t v = value;

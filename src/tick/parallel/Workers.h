@@ -112,8 +112,8 @@ class Workers {
   // The cores this process may run on (its affinity mask), at least 1.
   static int Cores();
   // The most threads a tick's team has. On 200 x 200 a tick got no faster
-  // beyond 6, only costlier: 7, 8 and 15 threads ran as fast as 6 or slower,
-  // for up to a third more CPU time, moving the world between more caches.
+  // beyond 6, only costlier: more threads ran as fast or slower, for more
+  // CPU time, moving the world between more caches (bench/threads).
   static constexpr int kMostForTick = 6;
   // The fewest a tick's team is worth having with: the economy's shared form
   // costs more than its plain form, and with 2 threads one of them bears all

@@ -1,0 +1,27 @@
+#pragma once
+// What a world amounts to after a tick: how many states, which one leads and
+// whether one owns the map. Read by the leader pass, the window's box and
+// chart, the summary line and the sweep's tables, so that they agree.
+#include <cstdint>
+
+#include "world/World.h"
+
+namespace virmal {
+
+struct Tally {
+  // Cities that others count into: a root of the allegiance pass with Size
+  // above 0. A root need not be flagged as a capital (a cycle of capitals
+  // resolves into one that is not), and it is a state all the same.
+  int32_t states = 0;
+  // The leader pass's rule: the capital with the largest Size, among equals
+  // the last in row-major order; none when no city is flagged a capital.
+  const Gostvo* leader = nullptr;
+  int32_t leaderRow = 0, leaderCol = 0;
+  int32_t leaderSize = 0;
+  // One city's Size is the whole map's.
+  bool over = false;
+};
+
+Tally TallyWorld(const World& world);
+
+}  // namespace virmal

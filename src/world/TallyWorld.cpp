@@ -1,0 +1,26 @@
+#include "world/Numbers.h"
+#include "world/Tally.h"
+
+namespace virmal {
+
+Tally TallyWorld(const World& world) {
+  Tally tally;
+  const int32_t mapSize = WrapMul(world.N, world.M);
+  for (int32_t r = 1; r <= world.N; ++r) {
+    for (int32_t c = 1; c <= world.M; ++c) {
+      const Gostvo& city = world.Gos[r][c];
+      tally.states += city.Size > 0;
+      if (city.Size == mapSize) tally.over = true;
+      // Greater or equal: among equals the last capital in row-major order leads.
+      if (city.IsCapital && city.Size >= tally.leaderSize) {
+        tally.leader = &city;
+        tally.leaderRow = r;
+        tally.leaderCol = c;
+        tally.leaderSize = city.Size;
+      }
+    }
+  }
+  return tally;
+}
+
+}  // namespace virmal
