@@ -2,12 +2,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <QGuiApplication>
 
 #include "render/SweepChart.h"
 #include "shell/SweepChartModule.h"
+#include "window/QtThreadsLeave.h"
 
 namespace {
 
@@ -24,6 +27,24 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
   std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
+// A GUI application for the drawing when there is none yet, which ends with
+// every thread the drawing started.
+class DrawingApplication {
+ public:
+  DrawingApplication() {
+    if (QGuiApplication::instance()) return;  // someone else's: its pool stays theirs
+    threads_.emplace();
+    app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+  }
+
+ private:
+  static inline int argc_ = 1;
+  static inline char name_[] = "virmal";
+  static inline char* argv_[] = {name_, nullptr};
+  std::optional<virmal::QtThreadsLeave> threads_;  // before the application: it ends after it
+  std::unique_ptr<QGuiApplication> app_;
+};
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int VirmalDrawSweepChart(const char* runsCsv, const char* seriesCsv,
@@ -33,11 +54,7 @@ extern "C" __attribute__((visibility("default"))) int VirmalDrawSweepChart(const
     // Fonts need a GUI application, but never a display.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qInstallMessageHandler(QuietMessages);
-    static int argc = 1;
-    static char name[] = "virmal";
-    static char* argv[] = {name, nullptr};
-    std::unique_ptr<QGuiApplication> app;
-    if (!QGuiApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
+    const DrawingApplication app;
     std::string why;
     if (!virmal::SaveSweepChart(runsCsv, seriesCsv, png, why)) {
       Tell(why, error, errorSize);
