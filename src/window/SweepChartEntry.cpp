@@ -10,22 +10,13 @@
 
 #include "render/SweepChart.h"
 #include "shell/SweepChartModule.h"
+#include "window/ModuleEntry.h"
 #include "window/QtThreadsLeave.h"
 
 namespace {
 
-void Tell(const std::string& text, char* error, std::size_t size) {
-  if (size == 0) return;
-  const std::size_t n = std::min(text.size(), size - 1);
-  std::memcpy(error, text.data(), n);
-  error[n] = '\0';
-}
-
-// Qt's remarks about a session without runtime files are noise here.
-void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.startsWith(QLatin1String("QStandardPaths:"))) return;
-  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
+using virmal::TellError;
+using virmal::QuietQtMessages;
 
 // A GUI application for the drawing when there is none yet, which ends with
 // every thread the drawing started.
@@ -53,16 +44,16 @@ extern "C" __attribute__((visibility("default"))) int VirmalDrawSweepChart(const
   try {
     // Fonts need a GUI application, but never a display.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    qInstallMessageHandler(QuietMessages);
+    qInstallMessageHandler(QuietQtMessages);
     const DrawingApplication app;
     std::string why;
     if (!virmal::SaveSweepChart(runsCsv, seriesCsv, png, why)) {
-      Tell(why, error, errorSize);
+      TellError(why, error, errorSize);
       return 1;
     }
     return 0;
   } catch (const std::exception& e) {
-    Tell(e.what(), error, errorSize);
+    TellError(e.what(), error, errorSize);
     return 1;
   }
 }
