@@ -5,12 +5,15 @@
 # of our own must give the same log and dump as it does.
 #
 #   scripts/check-aarch64.sh [NATIVE_BINARY]      (build dir: build-aarch64)
+#   scripts/check-aarch64.sh --build-only         (builds the program and stops)
 #
 # Needs g++-aarch64-linux-gnu and qemu-user (scripts/install-deps.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 native=""
-if [ $# -ge 1 ]; then native=$(realpath "$1"); fi
+build_only=0
+if [[ ${1:-} == --build-only ]]; then build_only=1
+elif [ $# -ge 1 ]; then native=$(realpath "$1"); fi
 build=$root/build-aarch64
 for tool in aarch64-linux-gnu-g++ qemu-aarch64; do
   command -v "$tool" >/dev/null || {
@@ -19,7 +22,8 @@ done
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" -DVIRMAL_WINDOW=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target virmal >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target virmal >/dev/null
+((build_only)) && exit 0
 program=$build/virmal
 # An ARM program with no dynamic loader to ask for.
 if ! readelf -h "$program" | grep -q "Machine:.*AArch64" || readelf -l "$program" | grep -q "INTERP"; then

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Fuzzes the dump loader: fuzz.sh RUNS [extra libFuzzer options...]
+# (fuzz.sh --build-only builds it and stops, for a test command that builds first.)
 # Builds build-fuzz with clang, seeds a temporary corpus with small dumps and
 # the reference dumps, and exits non-zero when the fuzzer finds a crash (the
 # input is kept as build-fuzz/crash-*).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:?usage: fuzz.sh RUNS [libFuzzer options...]}
+runs=${1:?usage: fuzz.sh RUNS|--build-only [libFuzzer options...]}
 shift
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DVIRMAL_FUZZ=ON >/dev/null
-cmake --build build-fuzz --target virmal_fuzz_dump >/dev/null
+  -DVIRMAL_FUZZ=ON -DVIRMAL_WINDOW=OFF -DVIRMAL_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target virmal_fuzz_dump >/dev/null
+[[ $runs == --build-only ]] && exit 0
 
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT

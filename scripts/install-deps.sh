@@ -38,8 +38,9 @@ if ((${#missing[@]})); then
     exit 1
   fi
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
+  # Another install running at the same time holds dpkg's lock: wait for it rather than fail.
+  apt-get -o DPkg::Lock::Timeout=600 update -qq
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
 fi
 # The page's tests drive Chromium through puppeteer-core, at the versions of the
 # committed lock file; npm ci installs exactly those and nothing else.

@@ -10,6 +10,7 @@
 #include "shell/Headless.h"
 #include "window/ClearPicture.h"
 #include "window/Main.h"
+#include "window/QtThreadsLeave.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ int RunHeadlessPicture(char* program, const virmal::Options& options) {
   qInstallMessageHandler(HeadlessMessages);
   int qtArgc = 1;
   char* qtArgv[] = {program, nullptr};
+  const virmal::QtThreadsLeave threads;  // before the application: it ends after it
   QGuiApplication app(qtArgc, qtArgv);
   if (options.clearView) {
     virmal::ClearPngPicture picture(options.pictureWidth, options.pictureHeight);

@@ -21,6 +21,7 @@
 #include "window/LogTee.h"
 #include "window/LogWindow.h"
 #include "window/Layout.h"
+#include "window/QtThreadsLeave.h"
 #include "world/GenerateWorld.h"
 
 namespace virmal {
@@ -427,6 +428,7 @@ int RunWindow(int argc, char** argv, const Options& options, std::optional<Saved
   // The options are ours and already checked: Qt sees only the program's name.
   int qtArgc = 1;
   char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("virmal"), nullptr};
+  const QtThreadsLeave threads;  // before the application: it ends after it
   QApplication app(qtArgc, qtArgv);
   InstallStopHandlers();
 

@@ -13,21 +13,12 @@
 #include "view/View.h"
 #include "world/Tally.h"
 #include "window/MapMarks.h"
+#include "window/ModuleEntry.h"
 
 namespace {
 
-void Tell(const std::string& text, char* error, std::size_t size) {
-  if (size == 0) return;
-  const std::size_t n = std::min(text.size(), size - 1);
-  std::memcpy(error, text.data(), n);
-  error[n] = '\0';
-}
-
-// Qt's remarks about a session without runtime files are noise here.
-void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.startsWith(QLatin1String("QStandardPaths:"))) return;
-  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
+using virmal::TellError;
+using virmal::QuietQtMessages;
 
 }  // namespace
 
@@ -38,7 +29,7 @@ extern "C" __attribute__((visibility("default"))) int VirmalDrawPicture(const vi
     // Fonts need a GUI application, but never a display.
     if (!QGuiApplication::instance()) {
       if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      qInstallMessageHandler(QuietMessages);
+      qInstallMessageHandler(QuietQtMessages);
       static int argc = 1;
       static char name[] = "virmal";
       static char* argv[] = {name, nullptr};
@@ -74,7 +65,7 @@ extern "C" __attribute__((visibility("default"))) int VirmalDrawPicture(const vi
     }
     return 0;
   } catch (const std::exception& e) {
-    Tell(e.what(), error, errorSize);
+    TellError(e.what(), error, errorSize);
     return 1;
   }
 }

@@ -2,27 +2,39 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <QGuiApplication>
 
 #include "render/SweepChart.h"
 #include "shell/SweepChartModule.h"
+#include "window/ModuleEntry.h"
+#include "window/QtThreadsLeave.h"
 
 namespace {
 
-void Tell(const std::string& text, char* error, std::size_t size) {
-  if (size == 0) return;
-  const std::size_t n = std::min(text.size(), size - 1);
-  std::memcpy(error, text.data(), n);
-  error[n] = '\0';
-}
+using virmal::TellError;
+using virmal::QuietQtMessages;
 
-// Qt's remarks about a session without runtime files are noise here.
-void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.startsWith(QLatin1String("QStandardPaths:"))) return;
-  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
+// A GUI application for the drawing when there is none yet, which ends with
+// every thread the drawing started.
+class DrawingApplication {
+ public:
+  DrawingApplication() {
+    if (QGuiApplication::instance()) return;  // someone else's: its pool stays theirs
+    threads_.emplace();
+    app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+  }
+
+ private:
+  static inline int argc_ = 1;
+  static inline char name_[] = "virmal";
+  static inline char* argv_[] = {name_, nullptr};
+  std::optional<virmal::QtThreadsLeave> threads_;  // before the application: it ends after it
+  std::unique_ptr<QGuiApplication> app_;
+};
 
 }  // namespace
 
@@ -32,20 +44,16 @@ extern "C" __attribute__((visibility("default"))) int VirmalDrawSweepChart(const
   try {
     // Fonts need a GUI application, but never a display.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    qInstallMessageHandler(QuietMessages);
-    static int argc = 1;
-    static char name[] = "virmal";
-    static char* argv[] = {name, nullptr};
-    std::unique_ptr<QGuiApplication> app;
-    if (!QGuiApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
+    qInstallMessageHandler(QuietQtMessages);
+    const DrawingApplication app;
     std::string why;
     if (!virmal::SaveSweepChart(runsCsv, seriesCsv, png, why)) {
-      Tell(why, error, errorSize);
+      TellError(why, error, errorSize);
       return 1;
     }
     return 0;
   } catch (const std::exception& e) {
-    Tell(e.what(), error, errorSize);
+    TellError(e.what(), error, errorSize);
     return 1;
   }
 }

@@ -140,7 +140,8 @@ TEST_F(FmMainTest, TypeStartPauseTwiceAndExit) {
 TEST_F(FmMainTest, TheTimerDrivesTicks) {
   auto form = MakeForm();
   Start(*form, "2", "2");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Sim().TicksDone >= 2; }, 5000));
+  // A limit for a failure only, far beyond two ticks on a loaded machine.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Sim().TicksDone >= 2; }, 30000));
 }
 
 enum class State { Waiting, Running, Paused, Over };

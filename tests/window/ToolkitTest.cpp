@@ -40,7 +40,9 @@ TEST(ToolkitTest, AFailingTimerHandlerStopsTheTimerAndShowsOneBox) {
   };
   wintest::ErrorBoxWatcher watcher;
   timer.SetEnabled(true);
-  QTest::qWait(100);
+  // The first call and its box are waited for; then the timer has a few of its intervals to fire again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls >= 1 && !watcher.Texts().empty(); }, 30000));
+  QTest::qWait(50);
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(timer.Enabled());
   EXPECT_EQ(watcher.Texts().size(), 1u);

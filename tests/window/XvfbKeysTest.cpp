@@ -51,7 +51,7 @@ class XvfbKeysTest : public ::testing::Test {
     std::string command = std::string("exec '") + VIRMAL_BINARY + "'";
     for (const std::string& arg : args) command += " '" + arg + "'";
     program.Start({"/bin/sh", "-c", command + " 2>stderr.txt"}, ProgramEnvironment(server, dir.Path()), dir.Path());
-    ASSERT_FALSE(MainWindow(server, 20s).empty()) << "no window named Вирмал";
+    ASSERT_FALSE(MainWindow(server, 120s).empty()) << "no window named Вирмал";
   }
   // Keys go to the window that has the keyboard, as they would from a keyboard.
   void Keys(const std::string& keys) { server.Run("xdotool key --delay 30 " + keys); }
@@ -74,7 +74,7 @@ TEST_F(XvfbKeysTest, SpaceRightArrowsAndCtrlDKeepTheWorldLogAndPictureOfTheHeadl
         Keys("Return");
         return WaitFor([&] { return SizeOf(log) > 0; }, 1s);
       },
-      20s))
+      120s))
       << "Enter in the rows field did not start the run";
   Keys("space");
   constexpr int kSteps = 5;
@@ -89,22 +89,25 @@ TEST_F(XvfbKeysTest, SpaceRightArrowsAndCtrlDKeepTheWorldLogAndPictureOfTheHeadl
         png = Find(dir.Path(), pngName);
         return !dump.empty() && !png.empty();
       },
-      20s))
+      120s))
       << "no dump or picture saved";
   const std::string tick = dumpName.match(QString::fromStdString(dump)).captured(1).toStdString();
   EXPECT_GE(std::stoi(tick), kSteps);
   EXPECT_EQ(png, "virmal-seed4711-tick" + tick + ".png") << "both of the same tick";
   const std::string windowLog = Slurp(log.string());
+  const std::string savedWorld = Slurp((dir.Path() / dump).string());
 
-  // Space, whatever it hits, never ends the program.
-  Keys("space space Tab space Tab Tab space space");
-  std::this_thread::sleep_for(300ms);
+  // Space, whatever it hits, never ends the program. The keys go in order, so
+  // a dump saved by Ctrl+D after them says the program has taken them all.
+  fs::remove(dir.Path() / dump);
+  Keys("space space Tab space Tab Tab space space ctrl+d");
+  EXPECT_TRUE(WaitFor([&] { return !Find(dir.Path(), dumpName).empty() || !Alive(program); }, 120s));
   EXPECT_TRUE(Alive(program)) << "Space ended the program";
 
   ASSERT_FALSE(Headless("--rows 20 --cols 30 --seed 4711 --ticks " + tick +
                         " --log h.log --dump h.dump --png h.png --picture-size 1920x1012")
                    .empty());
-  EXPECT_TRUE(Slurp((dir.Path() / dump).string()) == Slurp((dir.Path() / "h.dump").string()))
+  EXPECT_TRUE(savedWorld == Slurp((dir.Path() / "h.dump").string()))
       << "the saved world differs from the headless run's";
   EXPECT_TRUE(windowLog == Slurp((dir.Path() / "h.log").string())) << "the log differs from the headless run's";
   const QImage saved(QString::fromStdString((dir.Path() / png).string()));
@@ -125,27 +128,32 @@ TEST_F(XvfbKeysTest, NAfterTheEndStartsANewRunWithAnEmptiedLog) {
   Keys("Tab");
   Type("1");
   Keys("Return");
-  ASSERT_TRUE(WaitFor([&] { return SizeOf(log) > 0; }, 20s)) << "the run did not start";
-  const std::string first = Slurp(log.string());
-  Keys("n");
-  ASSERT_TRUE(WaitFor([&] { return SizeOf(log) == 0; }, 10s)) << "N did not empty the log";
-  // The start controls are back, with the focus in the rows field.
-  Keys("Return");
-  ASSERT_TRUE(WaitFor([&] { return SizeOf(log) > 0; }, 20s)) << "the new run did not start";
-  std::this_thread::sleep_for(300ms);
-  const std::string second = Slurp(log.string());
-  // The program names the seed of each run; the new run's log is a headless run's with that seed.
-  const std::string err = Slurp((dir.Path() / "stderr.txt").string());
+  ASSERT_TRUE(WaitFor([&] { return SizeOf(log) > 0; }, 120s)) << "the run did not start";
+  // The program names the seed of each run; each run's log is a headless run's with that seed,
+  // once the run has written it all: the log is waited for, not read at a guessed moment.
+  const fs::path err = dir.Path() / "stderr.txt";
   const QRegularExpression seedLine(QStringLiteral("virmal: seed ([0-9]+)"));
   std::vector<std::string> seeds;
-  for (auto it = seedLine.globalMatch(QString::fromStdString(err)); it.hasNext();) {
-    seeds.push_back(it.next().captured(1).toStdString());
-  }
-  ASSERT_EQ(seeds.size(), 2u) << err;
-  ASSERT_FALSE(Headless("--rows 1 --cols 1 --seed " + seeds[1] + " --log h.log").empty());
-  EXPECT_EQ(second, Slurp((dir.Path() / "h.log").string()));
+  const auto seedsNamed = [&](std::size_t count) {
+    seeds.clear();
+    const QString text = QString::fromStdString(Slurp(err.string()));
+    for (auto it = seedLine.globalMatch(text); it.hasNext();) seeds.push_back(it.next().captured(1).toStdString());
+    return seeds.size() >= count;
+  };
+  ASSERT_TRUE(WaitFor([&] { return seedsNamed(1); }, 120s)) << Slurp(err.string());
   ASSERT_FALSE(Headless("--rows 1 --cols 1 --seed " + seeds[0] + " --log h0.log").empty());
-  EXPECT_EQ(first, Slurp((dir.Path() / "h0.log").string()));
+  const std::string first = Slurp((dir.Path() / "h0.log").string());
+  EXPECT_TRUE(WaitFor([&] { return Slurp(log.string()) == first; }, 120s)) << "the first run's log is not the headless run's";
+  Keys("n");
+  ASSERT_TRUE(WaitFor([&] { return SizeOf(log) == 0; }, 60s)) << "N did not empty the log";
+  // The start controls are back, with the focus in the rows field.
+  Keys("Return");
+  ASSERT_TRUE(WaitFor([&] { return SizeOf(log) > 0; }, 120s)) << "the new run did not start";
+  ASSERT_TRUE(WaitFor([&] { return seedsNamed(2); }, 120s)) << Slurp(err.string());
+  ASSERT_EQ(seeds.size(), 2u) << Slurp(err.string());
+  ASSERT_FALSE(Headless("--rows 1 --cols 1 --seed " + seeds[1] + " --log h.log").empty());
+  const std::string second = Slurp((dir.Path() / "h.log").string());
+  EXPECT_TRUE(WaitFor([&] { return Slurp(log.string()) == second; }, 120s)) << "the new run's log is not the headless run's";
   EXPECT_TRUE(Alive(program));
 }
 

@@ -63,18 +63,18 @@ class Child {
     pid_ = -1;
     return status_;
   }
-  // The wait status once it has ended, within `limit`.
+  // The wait status once it has ended, within `limit`; it looks at least once, so 0 asks whether it has.
   bool Wait(std::chrono::milliseconds limit, int& status) {
     const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
+    for (;;) {
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
         status_ = status;
         return true;
       }
+      if (std::chrono::steady_clock::now() >= until) return false;
       std::this_thread::sleep_for(20ms);
     }
-    return false;
   }
 
  private:
@@ -128,7 +128,7 @@ class Server {
     ::close(pipeFds[1]);
     std::string number;
     pollfd ready{pipeFds[0], POLLIN, 0};
-    while (::poll(&ready, 1, 10000) > 0) {
+    while (::poll(&ready, 1, 60000) > 0) {
       char ch;
       if (::read(pipeFds[0], &ch, 1) != 1 || ch == '\n') break;
       number += ch;

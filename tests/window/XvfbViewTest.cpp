@@ -67,41 +67,41 @@ class XvfbViewTest : public ::testing::Test {
 
 TEST_F(XvfbViewTest, TheMapIsNeverCoveredAndTheWheelAndADragChangeOnlyTheView) {
   program.Start({VIRMAL_BINARY, "--seed", "4711"}, ProgramEnvironment(server, dir.Path()), dir.Path());
-  ASSERT_FALSE(MainWindow(server, 20s).empty()) << "no window named Вирмал";
+  ASSERT_FALSE(MainWindow(server, 120s).empty()) << "no window named Вирмал";
   const fs::path log = dir.Path() / "Srag.log";
   ASSERT_TRUE(WaitFor(
       [&] {
         Run("key Return");
         return WaitFor([&] { return SizeOf(log) > 0; }, 1s);
       },
-      20s));
+      120s));
   Run("key --delay 30 space Right Right");
   // The pointer off the map, over the buttons' strip, so that no tooltip is shown.
   Run("mousemove 5 1075");
   Run("key ctrl+s");
   const QRegularExpression pngName(QStringLiteral("^virmal-seed4711-tick[0-9]+\\.png$"));
   std::string png;
-  ASSERT_TRUE(WaitFor([&] { return !(png = Find(dir.Path(), pngName)).empty(); }, 20s));
+  ASSERT_TRUE(WaitFor([&] { return !(png = Find(dir.Path(), pngName)).empty(); }, 120s));
   const QImage designed = QImage(QString::fromStdString((dir.Path() / png).string())).convertToFormat(QImage::Format_RGB32);
   ASSERT_FALSE(designed.isNull());
   // The information is shown (by default) and covers no cell: the corners included, the map is the picture.
-  EXPECT_TRUE(WaitFor([&] { return Shows(designed); }, 10s)) << "something covers the map: " << Differ(designed);
+  EXPECT_TRUE(WaitFor([&] { return Shows(designed); }, 60s)) << "something covers the map: " << Differ(designed);
 
   // Three notches in around a point, then a drag.
   Run("mousemove 400 300 click --repeat 3 --delay 40 4");
   Run("mousedown 1 mousemove 700 500 mousemove 800 600 mouseup 1");
-  EXPECT_TRUE(WaitFor([&] { return !Shows(designed); }, 10s)) << "the wheel did not zoom";
+  EXPECT_TRUE(WaitFor([&] { return !Shows(designed); }, 60s)) << "the wheel did not zoom";
   Run("mousemove 5 1075 key ctrl+d");
   const QRegularExpression dumpName(QStringLiteral("^virmal-seed4711-tick([0-9]+)\\.dump$"));
   std::string dump;
-  ASSERT_TRUE(WaitFor([&] { return !(dump = Find(dir.Path(), dumpName)).empty(); }, 20s));
+  ASSERT_TRUE(WaitFor([&] { return !(dump = Find(dir.Path(), dumpName)).empty(); }, 120s));
   const std::string tick = dumpName.match(QString::fromStdString(dump)).captured(1).toStdString();
   Output("cd '" + dir.Path().string() + "' && '" + VIRMAL_BINARY +
          "' --headless --quiet --rows 20 --cols 30 --seed 4711 --ticks " + tick + " --dump h.dump --log h.log");
   EXPECT_EQ(Slurp((dir.Path() / dump).string()), Slurp((dir.Path() / "h.dump").string())) << "zooming changed the world";
   // 0: the designed view again, exactly.
   Run("key 0");
-  EXPECT_TRUE(WaitFor([&] { return Shows(designed); }, 10s)) << "0 did not fit the map back";
+  EXPECT_TRUE(WaitFor([&] { return Shows(designed); }, 60s)) << "0 did not fit the map back";
   program.Stop(SIGTERM);
 }
 

@@ -30,7 +30,7 @@ TEST(XvfbWindowTest, OpensAtTheTopLeftStartsOnAClickPaintsAndLogsAndStopsCleanly
   Child program;
   program.Start({VIRMAL_BINARY, "--seed", "77"}, ProgramEnvironment(server, dir.Path()), dir.Path());
   const std::string x = server.Display() + " ";
-  const std::string window = MainWindow(server, 20s);
+  const std::string window = MainWindow(server, 120s);
   ASSERT_FALSE(window.empty()) << "no window named Вирмал";
   const std::string info = Output(x + "xwininfo -id " + window);
   EXPECT_EQ(XwininfoField(info, "Absolute upper-left X"), 0);
@@ -45,10 +45,10 @@ TEST(XvfbWindowTest, OpensAtTheTopLeftStartsOnAClickPaintsAndLogsAndStopsCleanly
         Output(x + "xdotool mousemove 429 140 click 1");
         return WaitFor([&] { return SizeOf(log) > 0; }, 1s);
       },
-      20s))
+      120s))
       << "no tick after pressing start";
   const std::uintmax_t early = SizeOf(log);
-  EXPECT_TRUE(WaitFor([&] { return SizeOf(log) > early; }, 20s)) << "the log does not grow";
+  EXPECT_TRUE(WaitFor([&] { return SizeOf(log) > early; }, 120s)) << "the log does not grow";
 
   const std::string shot = (dir.Path() / "shot.png").string();
   ASSERT_FALSE(Output(x + "import -window root " + shot + " && echo ok").empty());
