@@ -1,7 +1,9 @@
 #pragma once
 // Helpers of the tests on a real X server: child processes, shell commands,
 // waiting for a condition, and an Xvfb of its own with the program on it.
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,6 +122,11 @@ class Server {
  public:
   // False when it did not start; `Display` is then empty.
   bool Start(const fs::path& dir) {
+    // One server at a time across the suite's processes: Xvfbs started
+    // together were seen to share a display, whose socket went with the
+    // first to stop, so the other's window never came.
+    lock_ = ::open("/tmp/virmal-tests-xvfb.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock_ >= 0) ::flock(lock_, LOCK_EX);
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return false;
     xvfb_.Start({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
@@ -138,7 +145,10 @@ class Server {
     display_ = "DISPLAY=:" + number;
     return true;
   }
-  ~Server() { xvfb_.Stop(SIGTERM); }
+  ~Server() {
+    xvfb_.Stop(SIGTERM);
+    if (lock_ >= 0) ::close(lock_);
+  }
   // "DISPLAY=:n", for a child's environment and in front of a shell command.
   const std::string& Display() const { return display_; }
   std::string Run(const std::string& command) const { return Output(display_ + " " + command); }
@@ -146,6 +156,7 @@ class Server {
  private:
   Child xvfb_;
   std::string display_;
+  int lock_ = -1;
 };
 
 // The environment the program gets on the server: the xcb platform, a runtime
