@@ -19,23 +19,21 @@ cd "$(dirname "$0")/.."
 
 # The stages in the order they run, and their times measured with
 # `CI=true bash .ci/run` from a fresh clone, minutes:seconds: on 2 cores
-# under `taskset -c 0,1` (each stage builds, then tests), and on all 15 (the
-# builds first, in two lanes; each stage's time is then its tests'). Both
-# while other builds kept the machine's load average at 50 to 70, so a
-# machine of its own runs faster: the 2-core run used 42 minutes of CPU, 21
-# minutes' worth of two cores.
+# under `taskset` (each stage builds, then tests), and on 13 (the builds
+# first, in two lanes; each stage's time is then its tests'). The 2-core run
+# used 40 minutes of CPU; the machine ran other work on its other cores.
 stages_table() {
   cat <<'EOF'
-stage    what it runs                                                     2 cores  15 cores
-builds   (8 cores or more) every configuration, in two lanes                   -     13:01
-layers   every include points down                                          0:06      0:01
-asan     AddressSanitizer + UBSan: build 12:22, the core and threaded     15:36      1:12
-tsan     ThreadSanitizer: build 3:22, the tests labelled threaded          5:13      1:06
-fuzz     20,000 runs of the dump loader's fuzzer                           1:06      1:01
-soft     software extended type forced: build 7:11, core and threaded      7:59      0:11
-release  the release build (11:03) and every ctest test                   11:59      0:24
-aarch64  the static program cross-built (1:11), under qemu                 1:33      0:28
-total    (the 2-core run: 2,148 s user + 391 s system of CPU)             43:32     17:24
+stage    what it runs                                                     2 cores  13 cores
+builds   (8 cores or more) every configuration, in two lanes                   -      3:06
+layers   every include points down                                          0:01      0:01
+asan     AddressSanitizer + UBSan: build, the core and threaded suites      9:23      0:31
+tsan     ThreadSanitizer: build, the tests labelled threaded                4:22      0:40
+fuzz     20,000 runs of the dump loader's fuzzer                           1:02      1:00
+soft     software extended type forced: build, core and threaded           3:18      0:12
+release  the release build and every ctest test                             6:21      0:25
+aarch64  the static program cross-built, under qemu                         0:56      0:10
+total    (the 2-core run: 2,370 s user + 524 s system of CPU)             25:28      6:11
 EOF
 }
 
