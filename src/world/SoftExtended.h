@@ -59,16 +59,20 @@ class SoftExtended {
   // Every 32- and 64-bit integer is exact: it fits the 64-bit significand.
   template <std::integral I>
   [[gnu::always_inline]] constexpr SoftExtended(I v) {  // NOLINT: as implicit as the conversion it stands for
-    uint64_t magnitude = static_cast<uint64_t>(v);
+    // The fields are 32-bit: counted in 32 bits, a few steps fewer (bench/speed's soft type).
+    using U = std::conditional_t<(sizeof(I) <= 4), uint32_t, uint64_t>;
+    U magnitude = static_cast<U>(v);
     if constexpr (std::is_signed_v<I>) {
       neg_ = v < 0;
-      magnitude = neg_ ? 0 - magnitude : magnitude;
+      magnitude = neg_ ? U{0} - magnitude : magnitude;
     }
     // Counted as if bit 0 were set: 0 then gets the exponent 0 with no branch,
     // and no other value's count changes.
-    const int lead = __builtin_clzll(magnitude | 1);
-    mant_ = magnitude << lead;
-    exp_ = 63 - lead;
+    constexpr int kSpare = 64 - 8 * static_cast<int>(sizeof(U));
+    const int lead = sizeof(U) == 4 ? __builtin_clz(static_cast<uint32_t>(magnitude | 1))
+                                    : __builtin_clzll(static_cast<uint64_t>(magnitude | 1));
+    mant_ = static_cast<uint64_t>(magnitude) << (lead + kSpare);
+    exp_ = 63 - kSpare - lead;
   }
 
   // A value given by its encoding; only zeros and normal numbers are accepted.
@@ -102,8 +106,7 @@ class SoftExtended {
     const uint64_t fraction = small ? 0 : mant_ << point;  // its top bit the half
     // At most 2^63 (from 2^63 - 1/2 up), which negates to itself: INT64_MIN either way.
     const uint64_t nearest = whole + RoundsUp(whole, fraction);
-    const uint64_t sign = 0 - static_cast<uint64_t>(neg_);
-    return static_cast<int64_t>((nearest ^ sign) - sign);
+    return static_cast<int64_t>(neg_ ? 0 - nearest : nearest);
   }
 
   friend constexpr SoftExtended operator-(SoftExtended x) {
@@ -166,8 +169,11 @@ class SoftExtended {
 
   [[gnu::always_inline]] friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b) {
     const bool neg = a.neg_ != b.neg_;
-    if (b.mant_ == 0) [[unlikely]] FailSoftExtended("a division by zero");
-    if (a.mant_ == 0) return Zero(neg);
+    // Both significands have their top bit set unless one is 0.
+    if (static_cast<int64_t>(a.mant_ & b.mant_) >= 0) [[unlikely]] {
+      if (b.mant_ == 0) FailSoftExtended("a division by zero");
+      return Zero(neg);
+    }
     // One 128-by-64 division of a * 2^64 or a * 2^63, whichever gives a 64-bit
     // quotient q, remainder r. It rounds up exactly when r > b / 2: it is never
     // halfway, as 2r = b would make b = 2 * dividend / (2q + 1), whose odd
