@@ -33,8 +33,10 @@
 
 // The 128-bit products and quotients in 32-bit digits, as WebAssembly needs
 // them; set elsewhere only to test that form against the x87.
-#if defined(__wasm__) && !defined(VIRMAL_SOFT_HALVES)
+#if !defined(VIRMAL_SOFT_HALVES) && defined(__wasm__)
 #define VIRMAL_SOFT_HALVES 1
+#elif !defined(VIRMAL_SOFT_HALVES)
+#define VIRMAL_SOFT_HALVES 0
 #endif
 
 namespace virmal {
@@ -59,8 +61,10 @@ class SoftExtended {
   // Every 32- and 64-bit integer is exact: it fits the 64-bit significand.
   template <std::integral I>
   [[gnu::always_inline]] constexpr SoftExtended(I v) {  // NOLINT: as implicit as the conversion it stands for
-    // The fields are 32-bit: counted in 32 bits, a few steps fewer (bench/speed's soft type).
-    using U = std::conditional_t<(sizeof(I) <= 4), uint32_t, uint64_t>;
+    // The fields are 32-bit: on x86-64 counted in 32 bits, a few steps fewer
+    // (1.6 % of a run's instructions, bench/speed's soft type); WebAssembly's
+    // code came out shorter from the 64-bit count (bench/web).
+    using U = std::conditional_t<(sizeof(I) <= 4 && !VIRMAL_SOFT_HALVES), uint32_t, uint64_t>;
     U magnitude = static_cast<U>(v);
     if constexpr (std::is_signed_v<I>) {
       neg_ = v < 0;
