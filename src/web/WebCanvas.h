@@ -3,8 +3,11 @@
 // kept as drawn, and only the frame the page asks for becomes pixels, in the
 // byte order of the browser's ImageData; the names and the status line stay
 // text, which the page draws with a font it has. A run to a far tick thus costs
-// one picture, not one a tick. The pixels stay from frame to frame, as a
-// window's do, so that a hatched capital shows what was under it.
+// one picture, not one a tick. Between a hatched capital's lines shows what
+// the cell held before: its last solid colour, or the white of a new picture.
+// The canvas keeps that colour for each cell as every tick draws, so that a
+// frame shown after ticks never rendered has the pixels of one drawn every
+// tick (--png's), and a checkpoint holds it as the picture's memory.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +35,13 @@ class WebCanvas final : public MapCanvas {
   void DrawCell(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Rgb color, bool hatched) override;
   void DrawName(int32_t x, int32_t y, const StateName& name) override;
   void ShowStatus(std::string_view text) override { drawing_.status.assign(text); }
+  // The colours under the capitals' hatches, for a checkpoint, and back.
+  void MemoryParts(std::vector<std::string_view>& parts) override;
+  void RestoreMemory(std::string_view memory) override;
+  // The next frame is a still of a world not run on this picture (the world
+  // generated or loaded, before its first tick; a tick rebuilt): it is shown
+  // but leaves nothing under the hatches of the frames after it.
+  void BeginStill() { still_ = true; }
   // The run is over: the page's pause button goes (WebRun learns it from the tick's result).
   void HidePause() { pauseHidden_ = true; }
   // Back from the end to an earlier tick: the run can go on from there.
@@ -63,11 +73,14 @@ class WebCanvas final : public MapCanvas {
       status.clear();
     }
   };
-  void Fill(const Cell& cell);
+  void Fill(const Cell& cell, uint32_t under);
 
   int32_t width_ = 0, height_ = 0;
   std::vector<uint8_t> pixels_;
   Frame drawing_, last_, shown_;
+  // Per cell in the order drawn (the map's, row by row), the colour between its hatch lines.
+  std::vector<uint32_t> under_;
+  bool still_ = false;
   bool fresh_ = false;
   bool pauseHidden_ = false;
 };

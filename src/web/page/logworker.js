@@ -2,28 +2,107 @@
 // The run's log, kept compressed as it comes (a whole 200 x 200 run writes
 // 1.5 GB) on a thread of its own, so that compressing never slows the ticks.
 // Raw bytes gather to a segment; each segment is gzipped by itself, in order;
-// the whole log is the segments unpacked one after another.
+// the whole log is the segments unpacked one after another. Each segment
+// knows its lines' numbers, so that the log panel can read any line of the
+// run, and search them all, by unpacking only the segments it needs.
 const kSegment = 8 << 20;
-let raw = [], rawSize = 0;
-let segments = [];  // promises of compressed Blobs, in the log's order
+let raw = [], rawSize = 0, rawLines = 0;
+// In the log's order: {first: its first line's number, lines, blob: a promise of the gzipped bytes}.
+let segments = [];
+let lines = 0;      // whole lines held, raw ones included
+let epoch = 0;      // a new run's lines are others: answers for an older run are dropped
+const cp1251 = new TextDecoder('windows-1251');
+
+function countLines(bytes) {
+  let n = 0;
+  for (let k = bytes.indexOf(10); k >= 0; k = bytes.indexOf(10, k + 1)) ++n;
+  return n;
+}
 
 function flushSegment() {
   if (rawSize === 0) return;
   const blob = new Blob(raw);
-  raw = []; rawSize = 0;
-  segments.push(new Response(blob.stream().pipeThrough(new CompressionStream('gzip'))).blob());
+  segments.push({first: lines - rawLines, lines: rawLines,
+                 blob: new Response(blob.stream().pipeThrough(new CompressionStream('gzip'))).blob()});
+  raw = []; rawSize = 0; rawLines = 0;
+  unpacked.clear();
+}
+
+async function unpack(blob) {
+  return new Uint8Array(await new Response(blob.stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer());
 }
 
 async function wholeLog() {
   flushSegment();
   const parts = [];
   for (const segment of segments.slice()) {
-    parts.push(await new Response((await segment).stream().pipeThrough(new DecompressionStream('gzip'))).blob());
+    parts.push(await new Response((await segment.blob).stream().pipeThrough(new DecompressionStream('gzip'))).blob());
   }
   return new Blob(parts, {type: 'application/octet-stream'});
 }
 
-// The tick worker's port: its chunks, a new run, and the requests for the whole log, in its order.
+// A segment's bytes and where each of its lines starts, the last two unpacked kept:
+// the panel reads a screenful at a time, mostly of one segment.
+const unpacked = new Map();
+async function segmentLines(index) {
+  const key = index < segments.length ? index : 'raw';
+  if (unpacked.has(key)) return unpacked.get(key);
+  const bytes = index < segments.length ? await unpack(await segments[index].blob)
+                                        : new Uint8Array(await new Blob(raw).arrayBuffer());
+  const starts = [0];
+  for (let k = bytes.indexOf(10); k >= 0; k = bytes.indexOf(10, k + 1)) starts.push(k + 1);
+  const found = {bytes, starts, first: index < segments.length ? segments[index].first : lines - rawLines};
+  if (unpacked.size >= 2) unpacked.delete(unpacked.keys().next().value);
+  unpacked.set(key, found);
+  return found;
+}
+// The segment holding line `number` (segments.length: the raw bytes).
+function segmentOf(number) {
+  let low = 0, high = segments.length;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (segments[mid].first + segments[mid].lines <= number) low = mid + 1; else high = mid;
+  }
+  return low;
+}
+function lineText(part, k) {
+  let end = part.starts[k + 1] - 1;
+  if (end > part.starts[k] && part.bytes[end - 1] === 13) --end;
+  return cp1251.decode(part.bytes.subarray(part.starts[k], end));
+}
+
+// The lines numbered in `numbers` (ascending), as text.
+async function readLines(numbers) {
+  const out = [];
+  for (const number of numbers) {
+    if (number >= lines) break;
+    const part = await segmentLines(segmentOf(number));
+    out.push(lineText(part, number - part.first));
+  }
+  return out;
+}
+
+// The numbers of the lines from..to (not beyond) that hold `text`, any case,
+// the last `most` of them: the panel's filter over the whole log.
+async function findLines(text, from, to, most, asked) {
+  const found = [];
+  const needle = text.toLowerCase();
+  to = Math.min(to, lines);
+  for (let index = segmentOf(Math.max(to - 1, 0)); index >= 0 && found.length < most; --index) {
+    if (asked !== epoch) return null;
+    const part = await segmentLines(index);
+    const within = [];
+    for (let k = Math.max(from - part.first, 0); k < part.starts.length - 1 && part.first + k < to; ++k) {
+      if (lineText(part, k).toLowerCase().includes(needle)) within.push(part.first + k);
+    }
+    found.unshift(...within);
+    if (part.first <= from) break;
+  }
+  return found.slice(-most);
+}
+
+// Each port: the tick worker's (its chunks, a new run and the requests for the
+// whole log, in its order) or the page's (the panel's lines and searches).
 onmessage = event => {
   const port = event.data.port;
   port.onmessage = async e => {
@@ -31,15 +110,29 @@ onmessage = event => {
     if (m.type === 'chunk') {
       raw.push(m.bytes);
       rawSize += m.bytes.byteLength;
-      if (rawSize >= kSegment) flushSegment();
+      const whole = countLines(m.bytes);
+      rawLines += whole;
+      lines += whole;
+      unpacked.delete('raw');
+      // A segment ends at a line's end, so that no line is split between two.
+      if (rawSize >= kSegment && m.bytes[m.bytes.byteLength - 1] === 10) flushSegment();
     } else if (m.type === 'reset') {
-      raw = []; rawSize = 0; segments = [];
+      raw = []; rawSize = 0; rawLines = 0; segments = []; lines = 0; ++epoch;
+      unpacked.clear();
     } else if (m.type === 'whole') {
       try {
         port.postMessage({type: 'log', id: m.id, blob: await wholeLog()});
       } catch (error) {
         port.postMessage({type: 'error', id: m.id, message: 'the log could not be unpacked: ' + (error.message || error)});
       }
+    } else if (m.type === 'lines') {
+      const asked = epoch;
+      const text = await readLines(m.numbers);
+      if (asked === epoch) port.postMessage({type: 'lines', id: m.id, numbers: m.numbers.slice(0, text.length), text});
+    } else if (m.type === 'find') {
+      const asked = epoch;
+      const numbers = await findLines(m.text, m.from, m.to, m.most, asked);
+      if (numbers && asked === epoch) port.postMessage({type: 'found', id: m.id, numbers, to: Math.min(m.to, lines)});
     }
   };
 };

@@ -22,12 +22,6 @@ function drainLog() {
   const ptr = core._virmal_log_data(run);
   const bytes = core.HEAPU8.slice(ptr, ptr + size);
   core._virmal_log_clear(run);
-  // The panel shows only the last lines: only the slice's end is decoded.
-  const tail = cp1251.decode(bytes.subarray(Math.max(0, size - 64 * 1024))).split('\r\n');
-  tail.pop();
-  if (size > 64 * 1024) tail.shift();
-  logTail.push(...tail.slice(-kTailLines));
-  if (logTail.length > kTailLines) logTail = logTail.slice(-kTailLines);
   logPort.postMessage({type: 'chunk', bytes}, [bytes.buffer]);
 }
 
@@ -64,20 +58,6 @@ function worldView() {
   };
 }
 
-// The chart's point of the tick shown: the states standing and the leader's share of the map.
-function chartPoint(w, rows, cols) {
-  let states = 0, leader = 0;
-  for (let r = 1; r <= rows; ++r) {
-    for (let c = 1; c <= cols; ++c) {
-      if (!w.capital(r, c)) continue;
-      const size = w.int(r, c, 'size');
-      if (size > 0) ++states;
-      leader = Math.max(leader, size);
-    }
-  }
-  return {tick: core._virmal_tick(run), states, share: 100 * leader / (rows * cols)};
-}
-
 // The clear view's cells: colour and capital flag, four bytes a cell.
 function cellBytes(w, rows, cols) {
   const bytes = new Uint8Array(rows * cols * 4);
@@ -90,26 +70,32 @@ function cellBytes(w, rows, cols) {
   return bytes;
 }
 let wantCells = false;
-let logTail = [];  // the log's last lines since the last frame, for the log panel
-const kTailLines = 500;
 
 function stateName() {
   if (core._virmal_over(run)) return 'over';
   return running ? 'running' : 'paused';
 }
 
-// The ticks reached, for the timeline bar: the first and the furthest, and the
-// states along them, at most kTimelineBuckets values (each a bucket's last).
+// The ticks reached, for the timeline bar and the chart: the first and the
+// furthest, the states along them for the bar, at most kTimelineBuckets values
+// (each a bucket's last), and for the chart the states and the leader's cities
+// after each tick not sent before, one point a tick, as the window's chart has.
 const kTimelineBuckets = 1024;
+let pointsSent = 0;
 function timeline() {
   const countAt = core._malloc(4);
   const at = core._virmal_states_along(run, countAt) >> 2;
   const count = core.HEAPU32[countAt >> 2];
   core._free(countAt);
+  const leadersAt = core._virmal_leaders_along(run) >> 2;
   const buckets = Math.min(count, kTimelineBuckets);
   const states = new Int32Array(buckets);
   for (let k = 0; k < buckets; ++k) states[k] = core.HEAP32[at + Math.floor((k + 1) * count / buckets) - 1];
-  return {first: core._virmal_first(run), furthest: core._virmal_furthest(run), states};
+  const first = core._virmal_first(run);
+  const points = {from: first + pointsSent, states: core.HEAP32.slice(at + pointsSent, at + count),
+                  leaders: core.HEAP32.slice(leadersAt + pointsSent, leadersAt + count)};
+  pointsSent = count;
+  return {first, furthest: core._virmal_furthest(run), states, points};
 }
 
 // The last tick's picture: the core's pixels, then the capitals' names on top.
@@ -125,8 +111,7 @@ function postFrame(light = false) {
   const rows = core._virmal_rows(run), cols = core._virmal_cols(run), world = worldView();
   const message = {type: 'frame', tick: core._virmal_tick(run), state: stateName(), rows, cols,
                    status: cp1251.decode(text(at => core._virmal_status(run, at))),
-                   point: chartPoint(world, rows, cols), lines: logTail, timeline: timeline()};
-  logTail = [];
+                   timeline: timeline(), linesShown: core._virmal_lines_shown(run)};
   if (wantCells) message.cells = cellBytes(world, rows, cols);
   if (fresh && w > 0 && h > 0) {
     if (!offscreen || offscreen.width !== w || offscreen.height !== h) {
@@ -203,6 +188,7 @@ function newRun() {
   resetLog();
   if (run) core._virmal_delete(run);
   run = core._virmal_new();
+  pointsSent = 0;
 }
 
 function withString(s, f) {
@@ -226,7 +212,6 @@ const handlers = {
       postMessage({type: 'error', message: core.UTF8ToString(core._virmal_error(run))});
       return;
     }
-    core._virmal_draw_world(run);
     if (m.tick !== undefined && m.tick !== null) {
       target = m.tick;
       running = target > 0;
@@ -255,7 +240,6 @@ const handlers = {
     newRun();
     core._virmal_delete(run);
     run = candidate;
-    core._virmal_draw_world(run);
     postMessage({type: 'loaded', rows: core._virmal_rows(run), cols: core._virmal_cols(run)});
     postFrame();
   },
