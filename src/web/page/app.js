@@ -279,6 +279,7 @@
   const kLogRows = 16, kMostMatches = 100000;
   let logEnd = 0, logTop = 0, logFollowing = true;
   let logFilter = '', logMatches = [], logSearchedTo = 0, logSearch = 0, logAsked = 0, logSearching = false;
+  let logInFlight = false, logAgain = false;
   function resetRunBoxes() {
     span = null;
     drawTimeline();
@@ -371,7 +372,11 @@
       if (logMatches.length > kMostMatches) logMatches = logMatches.slice(-kMostMatches);
       logSearchedTo = Math.max(logSearchedTo, m.to);
       refreshLog();
-    } else if (m.type === 'lines' && m.id === logAsked) {
+    } else if (m.type === 'lines') {
+      // One screenful asked at a time: a run at full pace sends frames faster than a segment unpacks.
+      logInFlight = false;
+      if (logAgain) { logAgain = false; showLog(); return; }
+      if (m.id !== logAsked) return;
       const box = $('loglines');
       box.textContent = m.text.join('\n');
       box.dataset.first = String(m.numbers[0] ?? 0);
@@ -401,6 +406,8 @@
       box.dataset.end = String(logEnd);
       return;
     }
+    if (logInFlight) { logAgain = true; return; }
+    logInFlight = true;
     logAsk.postMessage({type: 'lines', id: ++logAsked, numbers});
   }
   $('logfilter').addEventListener('input', () => {

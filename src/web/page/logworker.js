@@ -6,26 +6,32 @@
 // knows its lines' numbers, so that the log panel can read any line of the
 // run, and search them all, by unpacking only the segments it needs.
 const kSegment = 8 << 20;
-let raw = [], rawSize = 0, rawLines = 0;
+// The segment being gathered, and where each of its lines starts, as they come.
+let raw = new Uint8Array(1 << 16), rawSize = 0, rawStarts = [0];
 // In the log's order: {first: its first line's number, lines, blob: a promise of the gzipped bytes}.
 let segments = [];
 let lines = 0;      // whole lines held, raw ones included
 let epoch = 0;      // a new run's lines are others: answers for an older run are dropped
 const cp1251 = new TextDecoder('windows-1251');
 
-function countLines(bytes) {
-  let n = 0;
-  for (let k = bytes.indexOf(10); k >= 0; k = bytes.indexOf(10, k + 1)) ++n;
-  return n;
+function append(bytes) {
+  if (rawSize + bytes.byteLength > raw.byteLength) {
+    const grown = new Uint8Array(Math.max(raw.byteLength * 2, rawSize + bytes.byteLength));
+    grown.set(raw.subarray(0, rawSize));
+    raw = grown;
+  }
+  raw.set(bytes, rawSize);
+  for (let k = bytes.indexOf(10); k >= 0; k = bytes.indexOf(10, k + 1)) rawStarts.push(rawSize + k + 1);
+  rawSize += bytes.byteLength;
 }
+const rawLines = () => rawStarts.length - 1;
 
 function flushSegment() {
   if (rawSize === 0) return;
-  const blob = new Blob(raw);
-  segments.push({first: lines - rawLines, lines: rawLines,
+  const blob = new Blob([raw.slice(0, rawSize)]);
+  segments.push({first: lines - rawLines(), lines: rawLines(),
                  blob: new Response(blob.stream().pipeThrough(new CompressionStream('gzip'))).blob()});
-  raw = []; rawSize = 0; rawLines = 0;
-  unpacked.clear();
+  raw = new Uint8Array(1 << 16); rawSize = 0; rawStarts = [0];
 }
 
 async function unpack(blob) {
@@ -41,19 +47,20 @@ async function wholeLog() {
   return new Blob(parts, {type: 'application/octet-stream'});
 }
 
-// A segment's bytes and where each of its lines starts, the last two unpacked kept:
-// the panel reads a screenful at a time, mostly of one segment.
+// A segment's bytes and where each of its lines starts: the segment being
+// gathered as it stands, a gzipped one unpacked, the last two kept (the panel
+// reads a screenful at a time, mostly of one segment).
 const unpacked = new Map();
 async function segmentLines(index) {
-  const key = index < segments.length ? index : 'raw';
-  if (unpacked.has(key)) return unpacked.get(key);
-  const bytes = index < segments.length ? await unpack(await segments[index].blob)
-                                        : new Uint8Array(await new Blob(raw).arrayBuffer());
+  if (index >= segments.length) return {bytes: raw, starts: rawStarts, first: lines - rawLines()};
+  if (unpacked.has(index)) return unpacked.get(index);
+  const {first, blob} = segments[index];
+  const bytes = await unpack(await blob);
   const starts = [0];
   for (let k = bytes.indexOf(10); k >= 0; k = bytes.indexOf(10, k + 1)) starts.push(k + 1);
-  const found = {bytes, starts, first: index < segments.length ? segments[index].first : lines - rawLines};
+  const found = {bytes, starts, first};
   if (unpacked.size >= 2) unpacked.delete(unpacked.keys().next().value);
-  unpacked.set(key, found);
+  unpacked.set(index, found);
   return found;
 }
 // The segment holding line `number` (segments.length: the raw bytes).
@@ -108,16 +115,13 @@ onmessage = event => {
   port.onmessage = async e => {
     const m = e.data;
     if (m.type === 'chunk') {
-      raw.push(m.bytes);
-      rawSize += m.bytes.byteLength;
-      const whole = countLines(m.bytes);
-      rawLines += whole;
-      lines += whole;
-      unpacked.delete('raw');
+      const before = rawLines();
+      append(m.bytes);
+      lines += rawLines() - before;
       // A segment ends at a line's end, so that no line is split between two.
       if (rawSize >= kSegment && m.bytes[m.bytes.byteLength - 1] === 10) flushSegment();
     } else if (m.type === 'reset') {
-      raw = []; rawSize = 0; rawLines = 0; segments = []; lines = 0; ++epoch;
+      raw = new Uint8Array(1 << 16); rawSize = 0; rawStarts = [0]; segments = []; lines = 0; ++epoch;
       unpacked.clear();
     } else if (m.type === 'whole') {
       try {

@@ -12,6 +12,14 @@ let pace = 10;     // ticks a second; 0: as fast as possible
 let lastSlice = 0;
 let offscreen = null, ctx = null;
 const cp1251 = new TextDecoder('windows-1251');
+// Each byte's character, for the names: one decoder call per name costs a
+// 200 x 200 map's first picture as much as a fifth of its drawing.
+const cp1251Codes = Array.from(cp1251.decode(Uint8Array.from({length: 256}, (_, k) => k)), ch => ch.charCodeAt(0));
+function nameText(u8, at, size) {
+  let text = '';
+  for (let k = 0; k < size; ++k) text += String.fromCharCode(cp1251Codes[u8[at + k]]);
+  return text;
+}
 
 // The log's bytes go to the log's own worker (logworker.js), which keeps them compressed.
 let logPort = null;
@@ -131,7 +139,7 @@ function postFrame(light = false) {
     for (let k = 0; k < count; ++k) {
       const at = names + 16 * k;
       const size = u8[at + 8];
-      ctx.fillText(cp1251.decode(u8.slice(at + 9, at + 9 + size)), i32[at >> 2], i32[(at >> 2) + 1]);
+      ctx.fillText(nameText(u8, at + 9, size), i32[at >> 2], i32[(at >> 2) + 1]);
     }
     message.bitmap = offscreen.transferToImageBitmap();
     postMessage(message, [message.bitmap]);
@@ -220,7 +228,8 @@ const handlers = {
     }
     pace = m.pace ?? pace;
     lastSlice = performance.now();
-    postFrame();
+    // A run that goes on at once shows its first ticks' pictures instead: a big map's names cost more than a slice.
+    postFrame(running);
     if (running) schedule(0);
   },
   load(m) {
