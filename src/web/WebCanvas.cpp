@@ -21,8 +21,9 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 }  // namespace
 
+// None before a first tick has drawn: all white, as a new picture.
 void WebCanvas::MemoryParts(std::vector<std::string_view>& parts) {
-  parts.emplace_back(reinterpret_cast<const char*>(under_.data()), under_.size() * sizeof(uint32_t));
+  if (!under_.empty()) parts.emplace_back(reinterpret_cast<const char*>(under_.data()), under_.size() * sizeof(uint32_t));
 }
 
 void WebCanvas::RestoreMemory(std::string_view memory) {

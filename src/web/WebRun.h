@@ -46,7 +46,8 @@ class WebRun {
   };
   const Along& StatesAlong() const { return statesAlong_; }
   // The event log's lines up to the tick shown, for the log panel.
-  uint64_t LinesShown() const { return timeline_.LinesAt(world_->TicksDone); }
+  // (0 before a run has started: a page asks for its frame whatever it holds.)
+  uint64_t LinesShown() const { return timeline_.Started() ? timeline_.LinesAt(world_->TicksDone) : 0; }
 
   bool Over() const { return over_; }
   bool LogFailed() const { return !logError_.empty(); }
