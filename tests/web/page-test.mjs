@@ -300,6 +300,10 @@ const suites = {
     await page.goto('about:blank');
     await page.goto(server.url + 'index.html#rows=200&cols=200&seed=1&tick=1000000');
     await page.waitForFunction(() => document.body.dataset.state === 'running' && Number(document.body.dataset.tick) >= 2, {timeout: 60000});
+    // With the log panel open and its filter searching the megabytes each tick writes.
+    await pressAndWait(page, 'l', () => !document.getElementById('logpanel').hidden);
+    await page.$eval('#logfilter', e => { e.value = 'убили'; e.dispatchEvent(new Event('input')); });
+    await panel('убили');
     const answers = [];
     for (let k = 0; k < 5; ++k) {
       const t0 = performance.now();

@@ -367,21 +367,28 @@
     if (m.type === 'found') {
       if (m.id !== logSearch) return;
       logSearching = false;
-      const since = m.numbers.filter(n => !logMatches.length || n > logMatches[logMatches.length - 1]);
-      logMatches.push(...since);
+      const last = logMatches.length ? logMatches[logMatches.length - 1] : -1;
+      logMatches = logMatches.concat(m.numbers.filter(n => n > last));
       if (logMatches.length > kMostMatches) logMatches = logMatches.slice(-kMostMatches);
       logSearchedTo = Math.max(logSearchedTo, m.to);
       refreshLog();
     } else if (m.type === 'lines') {
       // One screenful asked at a time: a run at full pace sends frames faster than a segment unpacks.
       logInFlight = false;
-      if (logAgain) { logAgain = false; showLog(); return; }
-      if (m.id !== logAsked) return;
-      const box = $('loglines');
-      box.textContent = m.text.join('\n');
-      box.dataset.first = String(m.numbers[0] ?? 0);
-      box.dataset.filter = logFilter;
-      box.dataset.end = String(logEnd);
+      if (m.id === logAsked) {
+        const box = $('loglines');
+        box.textContent = m.text.join('\n');
+        box.dataset.first = String(m.numbers[0] ?? 0);
+        box.dataset.filter = m.filter;
+        box.dataset.end = String(m.end);
+      }
+      if (logAgain) {
+        logAgain = false;
+        showLog();
+      } else if (!m.whole) {
+        // Lines still on their way to the log's worker: asked again shortly, as a paused run sends no frame.
+        setTimeout(() => { if (!logInFlight) showLog(); }, 50);
+      }
     }
   };
   function showLog() {
@@ -408,7 +415,8 @@
     }
     if (logInFlight) { logAgain = true; return; }
     logInFlight = true;
-    logAsk.postMessage({type: 'lines', id: ++logAsked, numbers});
+    const tail = logFollowing && !logFilter ? {end: logEnd, rows: kLogRows} : null;
+    logAsk.postMessage({type: 'lines', id: ++logAsked, numbers, tail, filter: logFilter, end: logEnd});
   }
   $('logfilter').addEventListener('input', () => {
     logFilter = $('logfilter').value;

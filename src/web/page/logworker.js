@@ -28,9 +28,13 @@ const rawLines = () => rawStarts.length - 1;
 
 function flushSegment() {
   if (rawSize === 0) return;
-  const blob = new Blob([raw.slice(0, rawSize)]);
-  segments.push({first: lines - rawLines(), lines: rawLines(),
-                 blob: new Response(blob.stream().pipeThrough(new CompressionStream('gzip'))).blob()});
+  // Until its compression is done (behind the others, on a busy run) the
+  // segment's lines are read from its raw bytes, which then go.
+  const bytes = raw.subarray(0, rawSize);
+  const segment = {first: lines - rawLines(), lines: rawLines(), open: {bytes, starts: rawStarts, first: lines - rawLines()}};
+  segment.blob = new Response(new Blob([bytes]).stream().pipeThrough(new CompressionStream('gzip'))).blob();
+  segment.blob.then(() => { segment.open = null; }, () => {});
+  segments.push(segment);
   raw = new Uint8Array(1 << 16); rawSize = 0; rawStarts = [0];
 }
 
@@ -53,6 +57,7 @@ async function wholeLog() {
 const unpacked = new Map();
 async function segmentLines(index) {
   if (index >= segments.length) return {bytes: raw, starts: rawStarts, first: lines - rawLines()};
+  if (segments[index].open) return segments[index].open;
   if (unpacked.has(index)) return unpacked.get(index);
   const {first, blob} = segments[index];
   const bytes = await unpack(await blob);
@@ -92,7 +97,7 @@ async function readLines(numbers) {
 // The numbers of the lines from..to (not beyond) that hold `text`, any case,
 // the last `most` of them: the panel's filter over the whole log.
 async function findLines(text, from, to, most, asked) {
-  const found = [];
+  let found = [];
   const needle = text.toLowerCase();
   to = Math.min(to, lines);
   for (let index = segmentOf(Math.max(to - 1, 0)); index >= 0 && found.length < most; --index) {
@@ -102,7 +107,7 @@ async function findLines(text, from, to, most, asked) {
     for (let k = Math.max(from - part.first, 0); k < part.starts.length - 1 && part.first + k < to; ++k) {
       if (lineText(part, k).toLowerCase().includes(needle)) within.push(part.first + k);
     }
-    found.unshift(...within);
+    found = within.concat(found);
     if (part.first <= from) break;
   }
   return found.slice(-most);
@@ -130,12 +135,30 @@ onmessage = event => {
         port.postMessage({type: 'error', id: m.id, message: 'the log could not be unpacked: ' + (error.message || error)});
       }
     } else if (m.type === 'lines') {
-      const asked = epoch;
-      const text = await readLines(m.numbers);
-      if (asked === epoch) port.postMessage({type: 'lines', id: m.id, numbers: m.numbers.slice(0, text.length), text});
+      // Always answered, if with nothing: the panel asks for one screenful at a time.
+      let text = [];
+      // The newest lines, following the run: those held, which may trail the run's by a chunk on its way.
+      if (m.tail) {
+        const to = Math.min(m.tail.end, lines);
+        m.numbers = [];
+        for (let n = Math.max(to - m.tail.rows, 0); n < to; ++n) m.numbers.push(n);
+      }
+      try {
+        text = await readLines(m.numbers);
+      } catch (error) {
+        console.error('the log panel\'s lines: ' + (error.message || error));
+      }
+      port.postMessage({type: 'lines', id: m.id, numbers: m.numbers.slice(0, text.length), text, filter: m.filter,
+                        end: m.tail ? Math.min(m.tail.end, lines) : m.end,
+                        whole: !m.tail || m.tail.end <= lines});
     } else if (m.type === 'find') {
       const asked = epoch;
-      const numbers = await findLines(m.text, m.from, m.to, m.most, asked);
+      let numbers = [];
+      try {
+        numbers = await findLines(m.text, m.from, m.to, m.most, asked);
+      } catch (error) {
+        console.error('the log panel\'s search: ' + (error.message || error));
+      }
       if (numbers && asked === epoch) port.postMessage({type: 'found', id: m.id, numbers, to: Math.min(m.to, lines)});
     }
   };
