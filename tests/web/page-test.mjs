@@ -159,6 +159,18 @@ const suites = {
       assert.ok((await pageFile(page, 'logBlob')).equals(fs.readFileSync(path.join(dir, 'Srag.log'))), `${rows}x${cols} seed ${seed} tick ${ticks}: log`);
       // Paused, the address is the moment shown.
       assert.ok(page.url().endsWith(`#rows=${rows}&cols=${cols}&seed=${seed}&tick=${ticks}`), page.url());
+      // The log panel pages through the whole log, the segments kept gzipped too: its start, middle and end.
+      const lines = new TextDecoder('windows-1251').decode(fs.readFileSync(path.join(dir, 'Srag.log'))).split('\r\n');
+      lines.pop();
+      if (lines.length > 16) {
+        await pressAndWait(page, 'l', () => !document.getElementById('logpanel').hidden);
+        for (const at of [0, lines.length >> 1, lines.length - 16]) {
+          await page.$eval('#logpos', (e, at) => { e.value = String(at); e.dispatchEvent(new Event('input')); }, at);
+          await page.waitForFunction(at => document.getElementById('loglines').dataset.first === String(at), {timeout: 20000}, at);
+          assert.deepEqual((await page.$eval('#loglines', e => e.textContent)).split('\n'), lines.slice(at, at + 16), `the log panel at line ${at}`);
+        }
+        await page.keyboard.press('l');
+      }
       console.log(`ok ${rows}x${cols} seed ${seed} tick ${ticks}`);
     }
     fs.rmSync(dir, {recursive: true, force: true});
