@@ -1,8 +1,8 @@
 #pragma once
 // The map as the page shows it: each tick's cells, names and status line are
 // kept as drawn, and only the frame the page asks for becomes pixels, in the
-// byte order of the browser's ImageData; the names and the status line stay
-// text, which the page draws with a font it has. A run to a far tick thus costs
+// byte order of the browser's ImageData, the names blended in with glyphs the
+// page renders in a font it has; the status line stays text. A run to a far tick thus costs
 // one picture, not one a tick. Between a hatched capital's lines shows what
 // the cell held before: its last solid colour, or the white of a new picture.
 // The canvas keeps that colour for each cell as every tick draws, so that a
@@ -27,6 +27,11 @@ class WebCanvas final : public MapCanvas {
   };
   static_assert(sizeof(NameMark) == 16);
 
+  // The names' font, from the page: for each CP1251 byte a side x side mask of
+  // its glyph's coverage (the glyph's top left at (1, 0)) and its advance in
+  // 1/64 pixel. Blending these into the pixels costs a tenth of the browser's
+  // drawing the 40,000 names of a 200 x 200 map one call each (bench/web).
+  void SetGlyphs(const uint8_t* masks, int32_t side, const int32_t* advances);
   // A white picture, no frame, the pause button back.
   void Resize(int32_t width, int32_t height);
   int32_t Width() const { return width_; }
@@ -74,6 +79,7 @@ class WebCanvas final : public MapCanvas {
     }
   };
   void Fill(const Cell& cell, uint32_t under);
+  void Blend(const NameMark& name);
 
   int32_t width_ = 0, height_ = 0;
   std::vector<uint8_t> pixels_;
@@ -81,6 +87,13 @@ class WebCanvas final : public MapCanvas {
   // Per cell in the order drawn (the map's, row by row), the colour between its hatch lines.
   std::vector<uint32_t> under_;
   bool still_ = false;
+  std::vector<uint8_t> glyphs_;
+  std::vector<int32_t> advances_;
+  struct Box {
+    int32_t left, top, right, bottom;  // the covered part of a glyph's mask, right and bottom past it
+  };
+  std::vector<Box> boxes_;
+  int32_t glyphSide_ = 0;
   bool fresh_ = false;
   bool pauseHidden_ = false;
 };

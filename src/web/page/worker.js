@@ -12,13 +12,45 @@ let pace = 10;     // ticks a second; 0: as fast as possible
 let lastSlice = 0;
 let offscreen = null, ctx = null;
 const cp1251 = new TextDecoder('windows-1251');
-// Each byte's character, for the names: one decoder call per name costs a
-// 200 x 200 map's first picture as much as a fifth of its drawing.
+// Each byte's character, for the names' glyphs.
 const cp1251Codes = Array.from(cp1251.decode(Uint8Array.from({length: 256}, (_, k) => k)), ch => ch.charCodeAt(0));
-function nameText(u8, at, size) {
-  let text = '';
-  for (let k = 0; k < size; ++k) text += String.fromCharCode(cp1251Codes[u8[at + k]]);
-  return text;
+
+// The names' glyphs in the page's font, rendered once here and blended into the
+// pixels by the core (WebCanvas::SetGlyphs): one fillText a name costs more than
+// a 200 x 200 map's ticks when most cities are capitals.
+const kNameFont = '11px "MS Sans Serif", "DejaVu Sans", "Liberation Sans", sans-serif';
+const kGlyphSide = 16;
+let glyphs = null;  // {masks, advances}: where they lie in the core's memory
+function makeGlyphs() {
+  const side = kGlyphSide, atlas = new OffscreenCanvas(side * 16, side * 16);
+  const x = atlas.getContext('2d', {willReadFrequently: true});
+  x.font = kNameFont;
+  x.textBaseline = 'top';
+  x.fillStyle = '#000';
+  const advances = new Int32Array(256);
+  for (let b = 32; b < 256; ++b) {
+    const ch = String.fromCharCode(cp1251Codes[b]);
+    advances[b] = Math.round(x.measureText(ch).width * 64);
+    x.fillText(ch, (b % 16) * side + 1, Math.floor(b / 16) * side);
+  }
+  const data = x.getImageData(0, 0, side * 16, side * 16).data;
+  const masks = core._malloc(256 * side * side), advancesAt = core._malloc(256 * 4);
+  for (let b = 0; b < 256; ++b) {
+    const left = (b % 16) * side, top = Math.floor(b / 16) * side;
+    for (let gy = 0; gy < side; ++gy) {
+      for (let gx = 0; gx < side; ++gx) {
+        core.HEAPU8[masks + (b * side + gy) * side + gx] = b < 32 ? 0 : data[((top + gy) * side * 16 + left + gx) * 4 + 3];
+      }
+    }
+  }
+  core.HEAP32.set(advances, advancesAt >> 2);
+  glyphs = {masks, advances: advancesAt};
+}
+// A new run of the core, drawing the names with the glyphs.
+function newCoreRun() {
+  const made = core._virmal_new();
+  if (glyphs) core._virmal_set_glyphs(made, glyphs.masks, kGlyphSide, glyphs.advances);
+  return made;
 }
 
 // The log's bytes go to the log's own worker (logworker.js), which keeps them compressed.
@@ -106,10 +138,9 @@ function timeline() {
   return {first, furthest: core._virmal_furthest(run), states, points};
 }
 
-// The last tick's picture: the core's pixels, then the capitals' names on top.
+// The last tick's picture: the core's pixels, the capitals' names blended in.
 // `light` sends the tick and the state without the picture: a run at full pace
-// shows a few pictures a second, since a 200 x 200 map's 40,000 names cost more
-// than its ticks (bench/web).
+// shows a few pictures a second and spends its time on the ticks.
 let lastPicture = 0;
 const kPictureEveryMs = 250;
 function postFrame(light = false) {
@@ -128,19 +159,6 @@ function postFrame(light = false) {
     }
     const ptr = core._virmal_pixels(run);
     ctx.putImageData(new ImageData(new Uint8ClampedArray(core.HEAPU8.buffer, ptr, w * h * 4), w, h), 0, 0);
-    const countAt = core._malloc(4);
-    const names = core._virmal_names(run, countAt);
-    const count = core.HEAPU32[countAt >> 2];
-    core._free(countAt);
-    ctx.fillStyle = '#000';
-    ctx.font = '11px "MS Sans Serif", "DejaVu Sans", "Liberation Sans", sans-serif';
-    ctx.textBaseline = 'top';
-    const i32 = core.HEAP32, u8 = core.HEAPU8;
-    for (let k = 0; k < count; ++k) {
-      const at = names + 16 * k;
-      const size = u8[at + 8];
-      ctx.fillText(nameText(u8, at + 9, size), i32[at >> 2], i32[(at >> 2) + 1]);
-    }
     message.bitmap = offscreen.transferToImageBitmap();
     postMessage(message, [message.bitmap]);
   } else {
@@ -195,7 +213,7 @@ function newRun() {
   target = null;
   resetLog();
   if (run) core._virmal_delete(run);
-  run = core._virmal_new();
+  run = newCoreRun();
   pointsSent = 0;
 }
 
@@ -212,6 +230,7 @@ const handlers = {
     // The whole log comes back through the same port, after every chunk sent before the request.
     logPort.onmessage = e => postMessage(e.data);
     core = await VirmalCore({wasmBinary: m.wasm, onAbort: what => postMessage({type: 'error', message: 'the run stopped: ' + what})});
+    makeGlyphs();
     postMessage({type: 'ready'});
   },
   start(m) {
@@ -234,7 +253,7 @@ const handlers = {
   },
   load(m) {
     // Parsed into a run of its own, so that a bad file leaves the one shown as it was.
-    const candidate = core._virmal_new();
+    const candidate = newCoreRun();
     const bytes = new Uint8Array(m.bytes);
     const ptr = core._malloc(bytes.length + 1);
     core.HEAPU8.set(bytes, ptr);
