@@ -131,6 +131,12 @@ const suites = {
     assert.ok(fs.readFileSync(await downloaded(downloads, /^Srag\.log$/)).equals(read('20x30-seed777-60', 'Srag.log')), 'Ctrl+L');
     assert.ok(fs.readFileSync(await downloaded(downloads, /^virmal-seed777-tick60\.dump$/)).equals(read('20x30-seed777-60', 'final.dump')), 'Ctrl+D');
     assert.equal(fs.readFileSync(await downloaded(downloads, /^virmal-tick60\.png$/)).subarray(1, 4).toString(), 'PNG', 'Ctrl+S');
+    // The log panel reads the log's worker from disk too: the last line of the 60 ticks.
+    const lines = new TextDecoder('windows-1251').decode(read('20x30-seed777-60', 'Srag.log')).split('\r\n');
+    lines.pop();
+    await pressAndWait(page, 'l', n => document.getElementById('loglines').dataset.end === String(n), lines.length);
+    assert.equal((await page.$eval('#loglines', e => e.textContent)).split('\n').pop(), lines[lines.length - 1], 'the log panel from disk');
+    await page.keyboard.press('l');
     // R starts and stops a WebM video of the map as shown.
     await pressAndWait(page, 'Space', () => document.body.dataset.state === 'running');
     await page.keyboard.press('r');
