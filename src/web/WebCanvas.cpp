@@ -113,10 +113,6 @@ void WebCanvas::Fill(const Cell& cell, uint32_t under) {
   }
 }
 
-}  // namespace virmal
-
-namespace virmal {
-
 // A name in black over what the pixels hold, its glyphs side by side at their
 // advances, each on a whole pixel; not clipped to its cell, as a window draws it.
 void WebCanvas::Blend(const NameMark& name) {

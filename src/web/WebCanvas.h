@@ -1,13 +1,15 @@
 #pragma once
 // The map as the page shows it: each tick's cells, names and status line are
-// kept as drawn, and only the frame the page asks for becomes pixels, in the
+// kept as drawn, and only the frame the page asks for becomes pixels (in the
 // byte order of the browser's ImageData, the names blended in with glyphs the
-// page renders in a font it has; the status line stays text. A run to a far tick thus costs
-// one picture, not one a tick. Between a hatched capital's lines shows what
-// the cell held before: its last solid colour, or the white of a new picture.
-// The canvas keeps that colour for each cell as every tick draws, so that a
-// frame shown after ticks never rendered has the pixels of one drawn every
-// tick (--png's), and a checkpoint holds it as the picture's memory.
+// page renders in a font it has; the status line stays text): a run to a far
+// tick costs one picture, not one a tick. Between a hatched capital's lines
+// shows what the cell held before: its last solid colour, or the white of a
+// new picture. The canvas keeps that colour for each cell as every tick draws,
+// so that a frame shown after ticks never rendered has the cells' pixels of a
+// picture drawn every tick, and a checkpoint holds it as the picture's memory.
+// Earlier names, which such a picture keeps between the lines too, are not
+// kept: a frame shows its own names alone.
 #include <cstdint>
 #include <string>
 #include <vector>
