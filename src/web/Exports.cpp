@@ -67,10 +67,6 @@ EMSCRIPTEN_KEEPALIVE int virmal_render(WebRun* run) { return run->Canvas().Rende
 EMSCRIPTEN_KEEPALIVE const uint8_t* virmal_pixels(WebRun* run) { return run->Canvas().Pixels(); }
 EMSCRIPTEN_KEEPALIVE int virmal_width(WebRun* run) { return run->Canvas().Width(); }
 EMSCRIPTEN_KEEPALIVE int virmal_height(WebRun* run) { return run->Canvas().Height(); }
-EMSCRIPTEN_KEEPALIVE const void* virmal_names(WebRun* run, uint32_t* count) {
-  *count = static_cast<uint32_t>(run->Canvas().Names().size());
-  return run->Canvas().Names().data();
-}
 EMSCRIPTEN_KEEPALIVE const char* virmal_status(WebRun* run, uint32_t* size) {
   *size = static_cast<uint32_t>(run->Canvas().Status().size());
   return run->Canvas().Status().data();

@@ -20,7 +20,7 @@ namespace virmal {
 
 class WebCanvas final : public MapCanvas {
  public:
-  // A name as the page reads it from memory: 16 bytes, its bytes CP1251.
+  // A name as drawn: where, and its CP1251 bytes.
   struct NameMark {
     int32_t x, y;
     uint8_t size;
@@ -31,8 +31,9 @@ class WebCanvas final : public MapCanvas {
 
   // The names' font, from the page: for each CP1251 byte a side x side mask of
   // its glyph's coverage (the glyph's top left at (1, 0)) and its advance in
-  // 1/64 pixel. Blending these into the pixels costs a tenth of the browser's
-  // drawing the 40,000 names of a 200 x 200 map one call each (bench/web).
+  // 1/64 pixel. Blending these into the pixels costs a small part of the
+  // browser's drawing the 40,000 names of a 200 x 200 map one call each
+  // (bench/web: the first picture and Home).
   void SetGlyphs(const uint8_t* masks, int32_t side, const int32_t* advances);
   // A white picture, no frame, the pause button back.
   void Resize(int32_t width, int32_t height);
@@ -60,7 +61,6 @@ class WebCanvas final : public MapCanvas {
   bool Render();
 
   const uint8_t* Pixels() const { return pixels_.data(); }
-  const std::vector<NameMark>& Names() const { return shown_.names; }
   const std::string& Status() const { return shown_.status; }
   bool PauseHidden() const { return pauseHidden_; }
 
