@@ -25,8 +25,9 @@ namespace {
 // more threads than its cores.
 class SharedTeam {
  public:
-  explicit SharedTeam(CoreShare* share) : share_(share) {
-    if (share_) share_->RunStarted();
+  // A run of `ticks` at most on a map of `cities`.
+  SharedTeam(CoreShare* share, uint64_t ticks, int64_t cities) : share_(share), ticksLeft_(ticks), cities_(cities) {
+    if (share_) run_ = share_->RunStarted(WorkLeft());
   }
   ~SharedTeam() { Leave(); }
   SharedTeam(const SharedTeam&) = delete;
@@ -34,7 +35,8 @@ class SharedTeam {
 
   TickTeam* ForTick() {
     if (!share_) return team_.get();
-    const int want = share_->TeamFor(held_);
+    const int want = share_->TeamFor(run_, held_, WorkLeft());
+    if (ticksLeft_ > 0) --ticksLeft_;
     if (want == held_) return team_.get();
     team_.reset();
     held_ = want;
@@ -51,13 +53,22 @@ class SharedTeam {
   // The ticks are over: the team's threads end and their cores go back.
   void Leave() {
     team_.reset();
-    if (share_) share_->RunEnded(held_);
+    if (share_) share_->RunEnded(run_, held_);
     share_ = nullptr;
     held_ = 1;
   }
 
  private:
+  // From the cap, as a run's end is not known before it comes: runs to the
+  // end count alike but for their maps.
+  int64_t WorkLeft() const {
+    return static_cast<int64_t>(std::min<uint64_t>(ticksLeft_, uint64_t{1} << 24)) * cities_;
+  }
+
   CoreShare* share_;
+  uint64_t ticksLeft_;
+  int64_t cities_;
+  int run_ = 0;
   std::unique_ptr<TickTeam> team_;
   int held_ = 1;  // threads the share counts for this run, its own among them
 };
@@ -92,7 +103,7 @@ RunEnd RunOne(const PlannedRun& planned, const RunFiles& files, std::string* ser
   World& world = scratch.Fresh(planned.rows, planned.cols);
   // Counted from the start, so that the runs already going leave it its part
   // of the free cores. Small maps never share their ticks: they never ask.
-  SharedTeam team(SharesTicks(world) ? share : nullptr);
+  SharedTeam team(SharesTicks(world) ? share : nullptr, planned.tickCap, int64_t{world.N} * world.M);
   Rng rng(planned.seed);
   row = RunRow{};
   row.planned = planned;
