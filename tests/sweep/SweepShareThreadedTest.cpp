@@ -44,9 +44,11 @@ TEST(SweepShare, TeamsOfTheLastRunsGiveTheSameBytes) {
   std::string error;
   ASSERT_EQ(Sweep(plan, 1, nullptr, one, error), RunEnd::kDone) << error;
   ASSERT_EQ(one.rows.size(), 6u);
-  // 8 cores whatever the machine has: the teams' own threads stay within
-  // its cores (Workers), the sweep's count within these.
-  for (int cores : {8, 4}) {
+  // Cores whatever the machine has: the teams' own threads stay within its
+  // cores (Workers), the sweep's count within these. With 15, the 50 x 50
+  // runs have teams from their first tick; with 8, once the small runs are
+  // over; with 4, at most at the end.
+  for (int cores : {15, 8, 4}) {
     CoreShare share(cores);
     Table shared;
     ASSERT_EQ(Sweep(plan, cores, &share, shared, error), RunEnd::kDone) << error;
@@ -54,10 +56,7 @@ TEST(SweepShare, TeamsOfTheLastRunsGiveTheSameBytes) {
     EXPECT_EQ(shared.series, one.series) << cores << " cores";
     EXPECT_LE(share.MostHeld(), cores);
     EXPECT_EQ(share.Held(), 0) << "every thread given back";
-    // Once the small runs are over, the two 50 x 50 runs have 8 cores; a
-    // sweep of 4 cores has too few beside 4 runs, and one of them gets 3 at
-    // the end at most.
-    if (cores == 8) {
+    if (cores >= 8) {
       EXPECT_GE(share.LargestTeam(), Workers::kFewestForTick);
     }
   }
