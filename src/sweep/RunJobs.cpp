@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "driver/StopRequest.h"
+#include "tick/parallel/Workers.h"
 
 namespace virmal::sweep {
 namespace {
@@ -90,7 +91,8 @@ RunEnd RunJobs(const JobsSetup& setup, std::string& error) {
   Shared shared;
   std::atomic<uint64_t> next{0};
   const int threads = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(std::max(setup.jobs, 1)), setup.Count()));
-  CoreShare ownShare(setup.jobs);
+  // Never more than the machine's, whatever a caller asked for.
+  CoreShare ownShare(std::min(setup.jobs, Workers::Cores()));
   CoreShare& share = setup.share ? *setup.share : ownShare;
   std::string failure;
   uint64_t handed = 0;

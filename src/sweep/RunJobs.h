@@ -31,8 +31,8 @@ struct JobsSetup {
   uint64_t Count() const { return shard.RunCount(*plan) - done.size(); }
   int jobs = 1;
   // What the jobs' and the teams' threads may hold in all; none: `jobs`
-  // cores (the front end keeps `jobs` to the machine's). A test hands its
-  // own in to see what was lent.
+  // cores, at most the machine's. A test hands its own in, to see what was
+  // lent or to share more cores than the machine has.
   CoreShare* share = nullptr;
   // The files a run keeps, or none.
   std::function<RunFiles(const PlannedRun&)> files;
