@@ -23,6 +23,11 @@ bool BuildFortress(World& world, int32_t i, int32_t j) {
 }
 
 bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize) {
+  const Gostvo& city = world.Gos[i][j];
+  return BuildFortress(world, i, j, stateSize, city.Gold, city.Food);
+}
+
+bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize, int32_t gold, int32_t food) {
   Gostvo& city = world.Gos[i][j];
   const Gostvo& capital = world.CapitalOf(city);
   // S / (N * M), the state's share of the map.
@@ -34,10 +39,10 @@ bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize) {
   // Gold is tested against the rounded cost, food against the unrounded need.
   // The need only once the gold is there: most cities lack it, and the
   // software type, whose operations may throw, cannot leave it out itself.
-  if (static_cast<int64_t>(city.Gold) < goldCost) return false;
+  if (static_cast<int64_t>(gold) < goldCost) return false;
   const Real foodBase = PerPercent<FoodBase>(capital.TaxRate);
   const Real foodNeed = nextLevel * (foodBase + share * 10);
-  if (static_cast<Real>(city.Food) < foodNeed) return false;
+  if (static_cast<Real>(food) < foodNeed) return false;
   city.Fortress = WrapAdd(city.Fortress, 1);
   city.Gold = WrapSub(city.Gold, goldCost);
   city.Food = WrapSub(city.Food, Round(foodNeed));
