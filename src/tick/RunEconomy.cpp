@@ -25,13 +25,13 @@ void RunEconomy(World& world, Rng& rng) {
   for (int32_t i = 1; i <= world.N; ++i) {
     int32_t fortresses = 0, recruits = 0;
     for (int32_t j = 1; j <= world.M; ++j) {
-      CollectIncome(world, i, j, shares);
+      const Gostvo& city = world.Gos[i][j];
+      PayIncome(world, i, j, ComputeIncome(world, i, j, world.Gos[city.CapRow][city.CapCol].Size, shares));
       const uint32_t action = rng.Random(3);
       if (action == 2) {
         DispatchTroops(world, rng, i, j);
         continue;
       }
-      const Gostvo& city = world.Gos[i][j];
       const Buyer buyer{j, city.Gold, city.Food};
       fortress[fortresses] = buyer;
       recruit[recruits] = buyer;
