@@ -18,7 +18,10 @@ struct Buyer {
 // other turn reads, so the draws and the sums come out the same. A loop over
 // one kind has no branch on a random draw, and the processor overlaps the
 // long division chains of consecutive cities (bench/speed, first section).
-void RunEconomy(World& world, Rng& rng) {
+// Everything it calls is inlined, across the pass's files: link-time
+// inlining left the actions as calls, and inlining them cut the one-thread
+// run's instructions by 8 % and its time by about as much (bench/speed).
+[[gnu::flatten]] void RunEconomy(World& world, Rng& rng) {
   IncomeShares shares;
   Buyer fortress[kMaxMapSide];
   Buyer recruit[kMaxMapSide];
