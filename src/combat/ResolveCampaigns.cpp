@@ -42,13 +42,8 @@ void ResolveCampaigns(World& world, Rng& rng, EventLog& log) {
 
 void ResolveCampaignsOnRow(World& world, Rng& rng, EventLog& log, int32_t row) {
   for (int32_t j = 1; j <= world.M; ++j) {
-    // Only a launched campaign has anything to close: the others were closed
-    // last tick, as in ResolveCampaignsAt. A store to every cell's record
-    // cost a tenth of the pass (bench/speed, first section).
-    if (world.Pohody[row][j].Active != 0) {
-      Engage(world, rng, log, row, j);
-      Close(world, row, j);
-    }
+    if (world.Pohody[row][j].Active != 0) Engage(world, rng, log, row, j);
+    Close(world, row, j);
   }
 }
 
