@@ -17,10 +17,11 @@ struct Buyer {
 // by kind. They draw nothing and touch only their own city, whose stocks no
 // other turn reads, so the draws and the sums come out the same. A loop over
 // one kind has no branch on a random draw, and the processor overlaps the
-// long division chains of consecutive cities (bench/speed, first section).
+// long division chains of consecutive cities.
 // Everything it calls is inlined, across the pass's files: link-time
-// inlining left the actions as calls, and inlining them cut the one-thread
-// run's instructions by 8 % and its time by about as much (bench/speed).
+// inlining left the actions as calls; inlining them cut the one-thread run's
+// instructions by 8 % (callgrind). The two together took 11 % off the
+// economy's time (BM_TickPasses, economy against the passes left as they were).
 [[gnu::flatten]] void RunEconomy(World& world, Rng& rng) {
   IncomeShares shares;
   Buyer fortress[kMaxMapSide];
@@ -41,13 +42,13 @@ struct Buyer {
       fortresses += action == 1;
       recruits += action == 0;
     }
-    // A fortress the city cannot afford turns into recruitment in the same turn.
+    // A fortress the city cannot afford turns into recruitment in the same
+    // turn; the city joins the list either way, and counts only then.
     for (int32_t n = 0; n < fortresses; ++n) {
       const Buyer& b = fortress[n];
       const Gostvo& city = world.Gos[i][b.col];
-      if (!BuildFortress(world, i, b.col, world.Gos[city.CapRow][city.CapCol].Size, b.gold, b.food)) {
-        recruit[recruits++] = b;
-      }
+      recruit[recruits] = b;
+      recruits += !BuildFortress(world, i, b.col, world.Gos[city.CapRow][city.CapCol].Size, b.gold, b.food);
     }
     for (int32_t n = 0; n < recruits; ++n) RecruitWarriors(world, i, recruit[n].col, recruit[n].gold, recruit[n].food);
   }
