@@ -21,11 +21,13 @@ long WriteSome(LogSink& sink, const char* data, std::size_t size) {
 
 }  // namespace
 
-int WriteAll(LogSink& sink, ByteBuffer& out) {
+int WriteAll(LogSink& sink, ByteBuffer& out) { return WriteAll(sink, out, out.size); }
+
+int WriteAll(LogSink& sink, ByteBuffer& out, std::size_t size) {
   std::size_t done = 0;
   int err = 0;
-  while (done < out.size) {
-    const long n = WriteSome(sink, out.data.get() + done, out.size - done);
+  while (done < size) {
+    const long n = WriteSome(sink, out.data.get() + done, size - done);
     if (n <= 0) {
       err = n < 0 ? static_cast<int>(-n) : EIO;
       break;
