@@ -2,98 +2,56 @@
 
 #include <cerrno>
 #include <pthread.h>
-#include <system_error>
 
 namespace virmal {
 
 BackgroundLogWriter::BackgroundLogWriter(std::unique_ptr<LogSink> sink, std::string name,
-                                         std::unique_ptr<LogFormatter> formatter, int spareThreads)
+                                         std::unique_ptr<LogFormatter> formatter)
     : sink_(std::move(sink)),
       name_(std::move(name)),
       unansweredTicks_(sink_->NeedsPreparing() ? kTicksWhilePreparing : 0),
-      pending_(std::move(formatter)),
-      spareThreads_(spareThreads) {
+      pending_(std::move(formatter)) {
   thread_ = std::thread([this] {
     pthread_setname_np(pthread_self(), "virmal-log");
     Serve();
   });
 }
 
-void BackgroundLogWriter::StartPreparing(bool ownThread) {
-  const auto prepare = [this] {
-    try {
-      sink_->Prepare();
-    } catch (...) {
-      // Prepare keeps its failures for the writes; one that throws all the
-      // same leaves them to find it.
-    }
-  };
-  if (ownThread) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    preparing_ = true;
-    try {
-      preparer_ = std::thread([this, prepare] {
-        pthread_setname_np(pthread_self(), "virmal-empty");
-        prepare();
-        std::lock_guard<std::mutex> done(mutex_);
-        preparing_ = false;
-        changed_.notify_all();
-      });
-      return;
-    } catch (const std::system_error&) {
-      preparing_ = false;  // no thread to be had: prepared here after all
-    }
-  }
-  prepare();
-}
-
 // Nothing here allocates but the formatter: a chunk's text that cannot be
 // made for want of memory, like a write that fails, is the tick's fault,
-// answered as any. Only this thread changes ticksMade_ and ticksWritten_,
-// so it reads them without the lock.
+// answered as any.
 void BackgroundLogWriter::Serve() {
-  StartPreparing(unansweredTicks_ > 0 && spareThreads_ > 0);
+  try {
+    sink_->Prepare();
+  } catch (...) {
+    // Prepare keeps its failures for the writes; one that throws all the
+    // same leaves them to find it.
+  }
   ChunkList done;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     waiting_ = true;
-    changed_.wait(lock, [this] { return !queue_.Empty() || stopping_ || WriteDue(); });
+    changed_.wait(lock, [this] { return !queue_.Empty() || stopping_; });
     waiting_ = false;
     std::unique_ptr<LogChunk> chunk = queue_.Pop();
-    if (!chunk && !WriteDue()) break;
-    const bool endsTick = chunk && chunk->endsTick;
-    const bool ready = !preparing_;
+    if (!chunk) return;
+    const bool endsTick = chunk->endsTick;
     busy_ = true;
     lock.unlock();
-    if (ready && preparer_.joinable()) preparer_.join();
-    int fault = 0;
-    if (chunk) {
-      pending_.Add(std::move(chunk));
-      // A chunk whose text cannot be made now is tried again with the next one.
-      fault = pending_.Format(done);
-    }
-    // Once the sink is ready, every tick made goes: this one, or those made
-    // while the sink was prepared. A tick's text that is not whole waits.
-    const bool settle = ready && ticksMade_ + (endsTick ? 1 : 0) > ticksWritten_;
-    const int written = settle && fault == 0 ? pending_.WriteWholeTicks(*sink_) : fault;
+    pending_.Add(std::move(chunk));
+    // A chunk whose text cannot be made now is tried again with the next one.
+    int fault = pending_.Format(done);
+    if (endsTick && fault == 0) fault = pending_.WriteTo(*sink_);
     lock.lock();
     while (std::unique_ptr<LogChunk> emptied = done.Pop()) spare_.Push(std::move(emptied));
-    if (endsTick) faults_[ticksMade_++ % kFaults] = fault;
-    if (settle) {
-      for (; ticksWritten_ < ticksMade_; ++ticksWritten_) {
-        int& tickFault = faults_[ticksWritten_ % kFaults];
-        if (tickFault == 0) tickFault = written;
-      }
-    }
+    if (endsTick) faults_[ticksWritten_++ % kFaults] = fault;
     busy_ = false;
     changed_.notify_all();
   }
-  lock.unlock();
-  if (preparer_.joinable()) preparer_.join();
 }
 
 void BackgroundLogWriter::WaitIdle(std::unique_lock<std::mutex>& lock) {
-  changed_.wait(lock, [this] { return queue_.Empty() && !busy_ && !preparing_ && ticksMade_ == ticksWritten_; });
+  changed_.wait(lock, [this] { return queue_.Empty() && !busy_; });
 }
 
 bool BackgroundLogWriter::Answer(int err) {

@@ -6,15 +6,12 @@
 // it, so memory stays at two busy ticks and a failed write is reported by
 // the Take of the tick after (LogOutput.h).
 //
-// The thread is started by the constructor, on the calling thread. It first
-// has the sink prepared: emptying a long old log can take as long as the
-// first ten ticks of a 200 x 200 run. Given a spare core, a short-lived
-// second thread empties it while the log's thread makes the first ticks'
-// text, which then waits for the file (whole ticks only, as ever); without
-// one, the log's thread empties it first. Either way, when the sink needs
-// preparing, the first kTicksWhilePreparing ticks' Takes wait for nothing
-// and answer nothing, their records wait in the queue (some 10 MB at most),
-// and the next Take waits for them all and answers for them.
+// The thread is started by the constructor, on the calling thread, and
+// starts none of its own. It first does the sink's Prepare: emptying a long
+// old log can take as long as the first ten ticks of a 200 x 200 run. So
+// when the sink needs preparing, the first kTicksWhilePreparing ticks' Takes
+// wait for nothing and answer nothing, their records wait in the queue (some
+// 10 MB at most), and the next Take waits for them all and answers for them.
 // BM_HeadlessStart times a run's first ten ticks over a long old log, emptied
 // in the calling thread or here, against a run without one.
 #include <condition_variable>
@@ -38,11 +35,9 @@ class BackgroundLogWriter final : public LogOutput {
   // for nothing and answer nothing; the next one answers for them all.
   static constexpr uint64_t kTicksWhilePreparing = 10;
 
-  // `name` is the file's, for the messages; `spareThreads` are the threads
-  // it may start besides its own (one empties the old log).
+  // `name` is the file's, for the messages.
   BackgroundLogWriter(std::unique_ptr<LogSink> sink, std::string name,
-                      std::unique_ptr<LogFormatter> formatter = std::make_unique<Cp1251Formatter>(),
-                      int spareThreads = 0);
+                      std::unique_ptr<LogFormatter> formatter = std::make_unique<Cp1251Formatter>());
   ~BackgroundLogWriter() override { Close(); }
   BackgroundLogWriter(const BackgroundLogWriter&) = delete;
   BackgroundLogWriter& operator=(const BackgroundLogWriter&) = delete;
@@ -57,10 +52,6 @@ class BackgroundLogWriter final : public LogOutput {
 
  private:
   void Serve();
-  // Has the sink prepared, on a thread of its own when one is spare.
-  void StartPreparing(bool ownThread);
-  // The ticks made and not written, once the sink is ready; under mutex_.
-  bool WriteDue() const { return ticksMade_ > ticksWritten_ && !preparing_; }
   // Waits until the thread holds nothing it was given; `lock` holds mutex_.
   void WaitIdle(std::unique_lock<std::mutex>& lock);
   bool Answer(int err);
@@ -79,23 +70,19 @@ class BackgroundLogWriter final : public LogOutput {
   bool busy_ = false;     // the thread holds a chunk
   bool waiting_ = false;  // the thread sleeps for one
   bool stopping_ = false;
-  bool preparing_ = false;  // the sink is being prepared on another thread
   uint64_t ticksShipped_ = 0;
-  uint64_t ticksMade_ = 0;  // ticks whose text is made, written or not
   uint64_t ticksWritten_ = 0;
   uint64_t ticksAnswered_ = 0;
   // Why the write of tick k (from 0) failed, or 0, at [k % kFaults]: a
   // tick's Take waits for the one before, so no more ticks than these are
-  // ever made and unanswered.
+  // ever written and unanswered.
   static constexpr uint64_t kFaults = kTicksWhilePreparing + 2;
   int faults_[kFaults] = {};
 
   // The thread's, and the caller's once the thread is idle or gone.
   PendingText pending_;
 
-  const int spareThreads_;
-  std::thread preparer_;  // the log's thread's, joined before it writes
-  std::thread thread_;    // last: started once everything above stands
+  std::thread thread_;  // last: started once everything above stands
 };
 
 }  // namespace virmal

@@ -21,13 +21,11 @@ long WriteSome(LogSink& sink, const char* data, std::size_t size) {
 
 }  // namespace
 
-int WriteAll(LogSink& sink, ByteBuffer& out) { return WriteAll(sink, out, out.size); }
-
-int WriteAll(LogSink& sink, ByteBuffer& out, std::size_t size) {
+int WriteAll(LogSink& sink, ByteBuffer& out) {
   std::size_t done = 0;
   int err = 0;
-  while (done < size) {
-    const long n = WriteSome(sink, out.data.get() + done, size - done);
+  while (done < out.size) {
+    const long n = WriteSome(sink, out.data.get() + done, out.size - done);
     if (n <= 0) {
       err = n < 0 ? static_cast<int>(-n) : EIO;
       break;

@@ -27,9 +27,6 @@ class LogSink {
 // Writes `out` to the sink; what the sink refuses stays in `out`, in front.
 // 0 when everything went, else why not (EIO for a sink that takes nothing).
 int WriteAll(LogSink& sink, ByteBuffer& out);
-// The same for the first `size` bytes of `out` only; the rest stays after
-// what the sink refused.
-int WriteAll(LogSink& sink, ByteBuffer& out, std::size_t size);
 
 // "event log NAME: REASON", how every fault of a log is named.
 std::string DescribeLogFault(const std::string& name, int err);

@@ -30,7 +30,6 @@ int PendingText::Format(ChunkList& done) {
     if (const int error = AppendOrDrop(text_, [&] { formatter_->Format(chunk->batch, chunk->endsTick, text_); })) {
       return error;
     }
-    if (chunk->endsTick) wholeTicks_ = text_.size;
     std::unique_ptr<LogChunk> made = chunks_.Pop();
     made->batch.Clear();
     done.Push(std::move(made));

@@ -23,27 +23,14 @@ class PendingText {
   // Appends the formatter's closing bytes; 0, or why not.
   int Finish();
   // Writes the text made; what the sink refuses stays, in front. 0, or why not.
-  int WriteTo(LogSink& sink) { return WriteUpTo(sink, text_.size); }
-  // The same, up to the end of the last tick whose text is made: the text
-  // of a tick whose last chunk has not come yet waits.
-  int WriteWholeTicks(LogSink& sink) { return WriteUpTo(sink, wholeTicks_); }
+  int WriteTo(LogSink& sink) { return WriteAll(sink, text_); }
   bool Formatted() const { return chunks_.Empty(); }
   std::size_t Bytes() const { return text_.size + chunks_.Records() * sizeof(LogRecord); }
 
  private:
-  // Writes the first `size` bytes; wholeTicks_ keeps to its tick's end.
-  int WriteUpTo(LogSink& sink, std::size_t size) {
-    const std::size_t before = text_.size;
-    const int err = WriteAll(sink, text_, size);
-    const std::size_t gone = before - text_.size;
-    wholeTicks_ = wholeTicks_ > gone ? wholeTicks_ - gone : 0;
-    return err;
-  }
-
   std::unique_ptr<LogFormatter> formatter_;
   ChunkList chunks_;
   ByteBuffer text_;
-  std::size_t wholeTicks_ = 0;  // bytes of text_ up to its last tick's end
 };
 
 }  // namespace virmal

@@ -128,15 +128,14 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   world->CellW = options.pictureWidth / world->M;
   world->CellH = options.pictureHeight / world->N;
 
-  // Threads: the run's team and the log's own first; the log's others (zstd's
-  // workers, or for a plain log one that empties an earlier log) and the
+  // Threads: the run's team and the log's own first; zstd's workers and the
   // video's encoder share the cores left, never more threads than cores.
   // The team's real size: a map too small to share, or more threads asked
   // than a tick can use, leaves cores to the others.
   const int32_t teamThreads = TickThreadsFor(*world, options.threads ? *options.threads : Workers::DefaultCount());
   const int32_t spare = SpareCores(teamThreads + 1);
   const bool compressed = options.log != kLogToStdout && !WritesNoLog(options) && CompressedLogName(options.log);
-  const int32_t logThreads = std::min(options.record.file ? spare / 2 : spare, compressed ? 4 : 1);
+  const int32_t zstdWorkers = compressed ? std::min(options.record.file ? spare / 2 : spare, 4) : 0;
 
   // The default name empties an earlier run's log unasked; the user hears of it.
   if (!options.logNamed && !options.quiet) {
@@ -148,7 +147,7 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   EventLog log;
   std::string error;
   std::unique_ptr<LogOutput> logOutput =
-      WritesNoLog(options) ? nullptr : OpenHeadlessLog(options, world->TicksDone + 1, logThreads, error);
+      WritesNoLog(options) ? nullptr : OpenHeadlessLog(options, world->TicksDone + 1, zstdWorkers, error);
   if (!logOutput && !WritesNoLog(options)) {
     err << "virmal: cannot prepare the " << error << "\n";
     return 1;
@@ -158,7 +157,7 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   // such, not a signal that would end the run before its dump.
   if (options.log == kLogToStdout) std::signal(SIGPIPE, SIG_IGN);
   RunRecording recording(options.record, picture);
-  if (!recording.Start(teamThreads + 1 + logThreads, error)) {
+  if (!recording.Start(teamThreads + 1 + zstdWorkers, error)) {
     err << "virmal: cannot write the video " << error << "\n";
     log.Close();
     return 1;

@@ -1,6 +1,5 @@
 #include "shell/OpenLog.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,7 +23,7 @@ bool CompressedLogName(const std::string& path) {
 
 bool WritesNoLog(const Options& options) { return options.log == kNoLog; }
 
-std::unique_ptr<LogOutput> OpenHeadlessLog(const Options& options, uint64_t firstTick, int32_t spareThreads,
+std::unique_ptr<LogOutput> OpenHeadlessLog(const Options& options, uint64_t firstTick, int32_t zstdWorkers,
                                            std::string& error, std::unique_ptr<LogFormatter> designed) {
   std::unique_ptr<LogSink> sink;
   std::string name = options.log;
@@ -46,16 +45,15 @@ std::unique_ptr<LogOutput> OpenHeadlessLog(const Options& options, uint64_t firs
   if (!form.Designed()) formatter = std::make_unique<ReformedFormatter>(std::move(formatter), form, firstTick);
   if (options.log != kLogToStdout && CompressedLogName(options.log)) {
 #if VIRMAL_WITH_ZSTD
-    formatter = std::make_unique<ZstdFormatter>(std::move(formatter), kZstdLevel, spareThreads);
-    // zstd's workers have the spare cores; the writer's own thread empties the old log.
-    return std::make_unique<BackgroundLogWriter>(std::move(sink), name, std::move(formatter));
+    formatter = std::make_unique<ZstdFormatter>(std::move(formatter), kZstdLevel, zstdWorkers);
 #else
     // The command line refuses it first; this build cannot write one.
+    (void)zstdWorkers;
     error = DescribeLogFault(options.log, ENOTSUP);
     return nullptr;
 #endif
   }
-  return std::make_unique<BackgroundLogWriter>(std::move(sink), name, std::move(formatter), std::min(spareThreads, 1));
+  return std::make_unique<BackgroundLogWriter>(std::move(sink), name, std::move(formatter));
 }
 
 }  // namespace virmal

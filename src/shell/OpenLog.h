@@ -20,13 +20,11 @@ bool CompressedLogName(const std::string& path);
 bool WritesNoLog(const Options& options);
 
 // `firstTick` numbers the first tick the run makes (for --log-ticks);
-// `spareThreads` are the threads the log may add besides its own: zstd's
-// workers for a compressed log, else one that empties an earlier log while
-// the first ticks' text is made; `designed` makes the designed
+// `zstdWorkers` are the threads zstd may add; `designed` makes the designed
 // text that the form and zstd take on (the plain CP1251 one when none; the
 // window's taps it for its log window). Null on failure, with `error`
 // naming the file and the reason.
-std::unique_ptr<LogOutput> OpenHeadlessLog(const Options& options, uint64_t firstTick, int32_t spareThreads,
+std::unique_ptr<LogOutput> OpenHeadlessLog(const Options& options, uint64_t firstTick, int32_t zstdWorkers,
                                            std::string& error, std::unique_ptr<LogFormatter> designed = nullptr);
 
 }  // namespace virmal

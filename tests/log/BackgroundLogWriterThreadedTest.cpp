@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 #include <tuple>
-#include <vector>
 
 #include "log/BackgroundLogWriter.h"
 #include "log/EventLog.h"
@@ -184,99 +183,6 @@ TEST(BackgroundLogWriter, WhileOneThreadPreparesTheSinkTheFirstTicksAreAnsweredT
   EXPECT_NE(seen.preparer, std::this_thread::get_id());
   EXPECT_FALSE(seen.writtenElsewhere);
   EXPECT_FALSE(seen.writtenTooEarly);
-  EXPECT_EQ(written, expected);
-}
-
-// Given a spare thread, the writer empties the old log there while its own
-// thread makes the first ticks' text, which waits for the file; the sink
-// notes each write, what was made before it was ready, and the threads.
-class PreparedElsewhereSink : public LogSink {
- public:
-  explicit PreparedElsewhereSink(int batchesFirst) : batchesFirst_(batchesFirst) {}
-  std::atomic<bool> prepared{false};
-  std::atomic<int> madeWhilePreparing{0};
-  std::atomic<int> writes{0};
-  std::thread::id preparer;
-  bool writtenByThePreparer = false;
-  bool writtenTooEarly = false;
-  std::vector<std::string> pieces;  // each write's bytes
-
-  bool NeedsPreparing() const override { return true; }
-  void Prepare() override {
-    preparer = std::this_thread::get_id();
-    // Until the first batches' text is made meanwhile.
-    for (int k = 0; k < 5000 && madeWhilePreparing.load() < batchesFirst_; ++k)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    prepared = true;
-  }
-  long Write(const char* data, std::size_t size) override {
-    writtenTooEarly |= !prepared;
-    writtenByThePreparer |= std::this_thread::get_id() == preparer;
-    pieces.emplace_back(data, size);
-    ++writes;
-    return static_cast<long>(size);
-  }
-
- private:
-  const int batchesFirst_;
-};
-
-// The designed text, counting the batches made before the sink was ready.
-class WatchingFormatter : public LogFormatter {
- public:
-  explicit WatchingFormatter(PreparedElsewhereSink& sink) : sink_(sink) {}
-  void Format(const LogBatch& batch, bool, ByteBuffer& out) override {
-    if (!sink_.prepared) ++sink_.madeWhilePreparing;
-    FormatBatch(batch, out);
-  }
-
- private:
-  PreparedElsewhereSink& sink_;
-};
-
-TEST(BackgroundLogWriter, ASpareThreadPreparesTheSinkWhileTheTextIsMadeAndOnlyWholeTicksGo) {
-  constexpr auto kFirst = static_cast<int>(BackgroundLogWriter::kTicksWhilePreparing);
-  // The first ticks, two batches each, and half the next are made first.
-  auto owned = std::make_unique<PreparedElsewhereSink>(2 * kFirst + 1);
-  PreparedElsewhereSink& sink = *owned;
-  std::string expected;
-  std::vector<std::string> ticks;  // each tick's bytes
-  BackgroundLogWriter writer(std::move(owned), "spare.log", std::make_unique<WatchingFormatter>(sink), 1);
-  LogBatch batch;
-  auto tick = [&](int n, bool end) {
-    const std::string line = "tick " + std::to_string(n) + (end ? " end" : " begins");
-    AddLine(batch, line);
-    if (!end) ticks.emplace_back();
-    ticks.back() += line + "\r\n";
-    expected += line + "\r\n";
-    return writer.Take(batch, end);
-  };
-  for (int n = 1; n <= kFirst; ++n) {
-    EXPECT_TRUE(tick(n, false));
-    EXPECT_TRUE(tick(n, true)) << "tick " << n << " waits for nothing";
-  }
-  // Half a tick, made while the sink is prepared: it waits for its end.
-  EXPECT_TRUE(tick(kFirst + 1, false));
-  for (int k = 0; k < 5000 && sink.writes.load() == 0; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(writer.PendingBytes(), ticks.back().size()) << "the half tick's text waits";
-  EXPECT_TRUE(tick(kFirst + 1, true));
-  for (int n = kFirst + 2; n <= kFirst + 4; ++n) {
-    EXPECT_TRUE(tick(n, false));
-    EXPECT_TRUE(tick(n, true));
-  }
-  EXPECT_TRUE(writer.Close()) << writer.Error();
-  EXPECT_GE(sink.madeWhilePreparing.load(), 3);
-  EXPECT_NE(sink.preparer, std::this_thread::get_id());
-  EXPECT_FALSE(sink.writtenByThePreparer);
-  EXPECT_FALSE(sink.writtenTooEarly);
-  // Each write ends where a tick ends.
-  std::string written;
-  for (const std::string& piece : sink.pieces) {
-    written += piece;
-    std::string upTo;
-    for (std::size_t t = 0; t < ticks.size() && upTo.size() < written.size(); ++t) upTo += ticks[t];
-    EXPECT_EQ(upTo.size(), written.size()) << "a write ended inside a tick: " << piece;
-  }
   EXPECT_EQ(written, expected);
 }
 
