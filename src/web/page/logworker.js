@@ -7,7 +7,10 @@
 // run, and search them all, by unpacking only the segments it needs.
 const kSegment = 8 << 20;
 // The segment being gathered, and where each of its lines starts, as they come.
-let raw = new Uint8Array(1 << 16), rawSize = 0, rawStarts = [0];
+// A segment's room at once (the tick worker's pieces are at most 4 MB): growing
+// it by doubling copied each segment's bytes about twice more.
+const newRaw = () => new Uint8Array(kSegment + (4 << 20));
+let raw = newRaw(), rawSize = 0, rawStarts = [0];
 // In the log's order: {first: its first line's number, lines, blob: a promise of the gzipped bytes}.
 let segments = [];
 let lines = 0;      // whole lines held, raw ones included
@@ -35,7 +38,7 @@ function flushSegment() {
   segment.blob = new Response(new Blob([bytes]).stream().pipeThrough(new CompressionStream('gzip'))).blob();
   segment.blob.then(() => { segment.open = null; }, () => {});
   segments.push(segment);
-  raw = new Uint8Array(1 << 16); rawSize = 0; rawStarts = [0];
+  raw = newRaw(); rawSize = 0; rawStarts = [0];
 }
 
 async function unpack(blob) {
@@ -125,8 +128,10 @@ onmessage = event => {
       lines += rawLines() - before;
       // A segment ends at a line's end, so that no line is split between two.
       if (rawSize >= kSegment && m.bytes[m.bytes.byteLength - 1] === 10) flushSegment();
+      // Its bytes are kept: the buffer goes back to be filled again.
+      port.postMessage({type: 'spare', buffer: m.bytes.buffer}, [m.bytes.buffer]);
     } else if (m.type === 'reset') {
-      raw = new Uint8Array(1 << 16); rawSize = 0; rawStarts = [0]; segments = []; lines = 0; ++epoch;
+      raw = newRaw(); rawSize = 0; rawStarts = [0]; segments = []; lines = 0; ++epoch;
       unpacked.clear();
     } else if (m.type === 'whole') {
       try {

@@ -56,13 +56,24 @@ function newCoreRun() {
 // The log's bytes go to the log's own worker (logworker.js), which keeps them compressed.
 let logPort = null;
 
+// The bytes leave the core's memory in pieces of at most kLogPiece, each in a
+// buffer the log's worker hands back once it has kept them: a run reuses a few
+// buffers instead of faulting in a fresh one for every slice's megabytes
+// (bench/web: a copy into fresh buffers cost about a tenth of a run to a tick).
+const kLogPiece = 4 << 20;
+const kSpareLogBuffers = 4;
+const spareLogBuffers = [];
 function drainLog() {
   const size = core._virmal_log_size(run);
   if (size === 0) return;
   const ptr = core._virmal_log_data(run);
-  const bytes = core.HEAPU8.slice(ptr, ptr + size);
+  for (let at = 0; at < size; at += kLogPiece) {
+    const count = Math.min(kLogPiece, size - at);
+    const bytes = new Uint8Array(spareLogBuffers.pop() || new ArrayBuffer(kLogPiece), 0, count);
+    bytes.set(core.HEAPU8.subarray(ptr + at, ptr + at + count));
+    logPort.postMessage({type: 'chunk', bytes}, [bytes.buffer]);
+  }
   core._virmal_log_clear(run);
-  logPort.postMessage({type: 'chunk', bytes}, [bytes.buffer]);
 }
 
 function resetLog() { logPort.postMessage({type: 'reset'}); }
@@ -228,7 +239,10 @@ const handlers = {
   async init(m) {
     logPort = m.port;
     // The whole log comes back through the same port, after every chunk sent before the request.
-    logPort.onmessage = e => postMessage(e.data);
+    logPort.onmessage = e => {
+      if (e.data.type !== 'spare') postMessage(e.data);
+      else if (spareLogBuffers.length < kSpareLogBuffers) spareLogBuffers.push(e.data.buffer);
+    };
     core = await VirmalCore({wasmBinary: m.wasm, onAbort: what => postMessage({type: 'error', message: 'the run stopped: ' + what})});
     makeGlyphs();
     postMessage({type: 'ready'});
