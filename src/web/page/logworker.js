@@ -8,8 +8,12 @@
 const kSegment = 8 << 20;
 // The segment being gathered, and where each of its lines starts, as they come.
 // A segment's room at once (the tick worker's pieces are at most 4 MB): growing
-// it by doubling copied each segment's bytes about twice more.
-const newRaw = () => new Uint8Array(kSegment + (4 << 20));
+// it by doubling copied each segment's bytes about twice more. A segment's room
+// is used again once its bytes are compressed: fresh memory for each of a run's
+// segments cost more than the copying (bench/web/profile.mjs: append).
+const kRoom = kSegment + (4 << 20);
+const spareRooms = [];
+const newRaw = () => spareRooms.pop() || new Uint8Array(kRoom);
 let raw = newRaw(), rawSize = 0, rawStarts = [0];
 // In the log's order: {first: its first line's number, lines, blob: a promise of the gzipped bytes}.
 let segments = [];
@@ -35,8 +39,17 @@ function flushSegment() {
   // segment's lines are read from its raw bytes, which then go.
   const bytes = raw.subarray(0, rawSize);
   const segment = {first: lines - rawLines(), lines: rawLines(), open: {bytes, starts: rawStarts, first: lines - rawLines()}};
-  segment.blob = new Response(new Blob([bytes]).stream().pipeThrough(new CompressionStream('gzip'))).blob();
-  segment.blob.then(() => { segment.open = null; }, () => {});
+  // Straight from the raw bytes, which stay unchanged until it is done: a Blob of them first was one more copy.
+  const gzip = new CompressionStream('gzip');
+  const writer = gzip.writable.getWriter();
+  writer.write(bytes).catch(() => {});
+  writer.close().catch(() => {});
+  segment.blob = new Response(gzip.readable).blob();
+  const room = raw;
+  segment.blob.then(() => {
+    segment.open = null;
+    if (room.byteLength === kRoom && spareRooms.length < 2) spareRooms.push(room);
+  }, () => {});
   segments.push(segment);
   raw = newRaw(); rawSize = 0; rawStarts = [0];
 }
