@@ -18,6 +18,12 @@ let raw = newRaw(), rawSize = 0, rawStarts = [0];
 // In the log's order: {first: its first line's number, lines, blob: a promise of the gzipped bytes}.
 let segments = [];
 let lines = 0;      // whole lines held, raw ones included
+// Bytes held raw, gathered or waiting for their compression: the tick worker
+// holds its ticks back while these are many, so that a run faster than the
+// compression keeps the tab's memory bounded.
+let pending = 0;
+let tickPort = null;
+const tellPending = () => { if (tickPort) tickPort.postMessage({type: 'pending', bytes: pending}); };
 let epoch = 0;      // a new run's lines are others: answers for an older run are dropped
 const cp1251 = new TextDecoder('windows-1251');
 
@@ -45,9 +51,10 @@ function flushSegment() {
   writer.write(bytes).catch(() => {});
   writer.close().catch(() => {});
   segment.blob = new Response(gzip.readable).blob();
-  const room = raw;
+  const room = raw, asked = epoch;
   segment.blob.then(() => {
     segment.open = null;
+    if (asked === epoch) { pending -= bytes.byteLength; tellPending(); }
     if (room.byteLength === kRoom && spareRooms.length < 2) spareRooms.push(room);
   }, () => {});
   segments.push(segment);
@@ -138,13 +145,15 @@ onmessage = event => {
     if (m.type === 'chunk') {
       const before = rawLines();
       append(m.bytes);
+      pending += m.bytes.byteLength;
+      tickPort = port;
       lines += rawLines() - before;
       // A segment ends at a line's end, so that no line is split between two.
       if (rawSize >= kSegment && m.bytes[m.bytes.byteLength - 1] === 10) flushSegment();
       // Its bytes are kept: the buffer goes back to be filled again.
-      port.postMessage({type: 'spare', buffer: m.bytes.buffer}, [m.bytes.buffer]);
+      port.postMessage({type: 'spare', buffer: m.bytes.buffer, pending}, [m.bytes.buffer]);
     } else if (m.type === 'reset') {
-      raw = newRaw(); rawSize = 0; rawStarts = [0]; segments = []; lines = 0; ++epoch;
+      raw = newRaw(); rawSize = 0; rawStarts = [0]; segments = []; lines = 0; pending = 0; ++epoch;
       unpacked.clear();
     } else if (m.type === 'whole') {
       try {

@@ -63,6 +63,10 @@ let logPort = null;
 const kLogPiece = 4 << 20;
 const kSpareLogBuffers = 4;
 const spareLogBuffers = [];
+// The log's bytes not yet compressed, as the log's worker last told: above
+// kMostLogPending the ticks wait for it (bench/web: the tab's memory at tick 1000).
+const kMostLogPending = 64 << 20;
+let logPending = 0;
 function drainLog() {
   const size = core._virmal_log_size(run);
   if (size === 0) return;
@@ -76,7 +80,7 @@ function drainLog() {
   core._virmal_log_clear(run);
 }
 
-function resetLog() { logPort.postMessage({type: 'reset'}); }
+function resetLog() { logPort.postMessage({type: 'reset'}); logPending = 0; }
 
 function text(ptrOf) {
   const sizeAt = core._malloc(4);
@@ -195,6 +199,7 @@ function stop() {
 
 function slice() {
   if (!running || !run) return;
+  if (logPending > kMostLogPending) { schedule(5); return; }
   const tick = core._virmal_tick(run);
   const now = performance.now();
   let ticks, budget;
@@ -240,8 +245,10 @@ const handlers = {
     logPort = m.port;
     // The whole log comes back through the same port, after every chunk sent before the request.
     logPort.onmessage = e => {
-      if (e.data.type !== 'spare') postMessage(e.data);
-      else if (spareLogBuffers.length < kSpareLogBuffers) spareLogBuffers.push(e.data.buffer);
+      if (e.data.type === 'pending') { logPending = e.data.bytes; return; }
+      if (e.data.type !== 'spare') { postMessage(e.data); return; }
+      logPending = e.data.pending;
+      if (spareLogBuffers.length < kSpareLogBuffers) spareLogBuffers.push(e.data.buffer);
     };
     core = await VirmalCore({wasmBinary: m.wasm, onAbort: what => postMessage({type: 'error', message: 'the run stopped: ' + what})});
     makeGlyphs();
