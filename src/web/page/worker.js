@@ -65,7 +65,7 @@ const kSpareLogBuffers = 4;
 const spareLogBuffers = [];
 // The log's bytes not yet compressed, as the log's worker last told: above
 // kMostLogPending the ticks wait for it (bench/web: the tab's memory at tick 1000).
-const kMostLogPending = 64 << 20;
+const kMostLogPending = 128 << 20;
 let logPending = 0;
 function drainLog() {
   const size = core._virmal_log_size(run);
