@@ -11,10 +11,42 @@
 namespace virmal {
 namespace {
 
-// The economy shared by the team, and the campaigns fought row by row on this
-// thread right behind its last actions.
-void RunSharedEconomyAndCampaigns(World& world, Rng& rng, EventLog& log, TickTeam& team) {
+// The allegiance pass shares the economy's threads and blocks of rows: each
+// block's cities whose capital is a root are taken once the campaigns are
+// fought, on the thread that acted on the block, and its negative garrisons
+// cleared with them (no pass before the map is drawn reads Warriors); the
+// few cities left follow on this thread in row-major order.
+struct SharedAllegiancePass {
+  SharedAllegiances* shared;
+};
+
+void ResolveBlockAllegiances(World& world, int block, RowBlock rows, void* context) {
+  SharedAllegiances& shared = *static_cast<SharedAllegiancePass*>(context)->shared;
+  ResolveDirectAllegiances(world, rows.first, rows.last, shared, shared.blocks[static_cast<std::size_t>(block)]);
+  ClearNegativeWarriors(world, rows.first, rows.last);
+}
+
+// Room for every city of every block, so that no thread allocates (and
+// fails part-way, leaving marks behind) while the team runs.
+void ReserveAllegianceBlocks(const World& world, SharedAllegiances& shared, int blocks) {
+  if (shared.blocks.size() < static_cast<std::size_t>(blocks)) shared.blocks.resize(static_cast<std::size_t>(blocks));
+  for (int b = 0; b < blocks; ++b) {
+    const RowBlock rows = RowsOf(b, blocks, world.N);
+    const auto cities = static_cast<std::size_t>(rows.last - rows.first + 1) * static_cast<std::size_t>(world.M);
+    AllegianceRows& block = shared.blocks[static_cast<std::size_t>(b)];
+    block.deferred.reserve(cities);
+    block.recoloured.reserve(cities);
+  }
+}
+
+// The economy shared by the team, the campaigns fought row by row on this
+// thread right behind its last actions, and the allegiance pass.
+void RunSharedTick(World& world, Rng& rng, EventLog& log, TickTeam& team) {
+  SharedAllegiancePass pass{&team.allegiances};
+  team.economy.afterCampaigns = ResolveBlockAllegiances;
+  team.economy.afterContext = &pass;
   StartEconomyInParallel(world, rng, team.workers, team.economy, ClearSizes);
+  ReserveAllegianceBlocks(world, team.allegiances, team.economy.blocks);
   try {
     EconomyGate gate(team.workers, team.economy);
     for (int32_t i = 1; i <= world.N; ++i) {
@@ -27,42 +59,21 @@ void RunSharedEconomyAndCampaigns(World& world, Rng& rng, EventLog& log, TickTea
   } catch (...) {
     // Out of memory for the log: the other threads still hold the world.
     try {
+      EndCampaigns(world, team.economy, false);
       FinishEconomyInParallel(team.workers, team.economy);
     } catch (...) {
     }
     throw;
   }
-  FinishEconomyInParallel(team.workers, team.economy);
-}
-
-// The allegiance pass by blocks of rows on the team, each block's negative
-// garrisons cleared while its cells are at hand (no pass before the map is
-// drawn reads Warriors), then the few cities left for the ordered step.
-void ResolveAllegiancesShared(World& world, TickTeam& team) {
-  SharedAllegiances& shared = team.allegiances;
-  const int blocks = std::max(1, world.N / 8);
-  if (shared.blocks.size() < static_cast<std::size_t>(blocks)) shared.blocks.resize(static_cast<std::size_t>(blocks));
-  for (int b = 0; b < blocks; ++b) {
-    // Room for every city of the block, so that no thread allocates (and
-    // fails part-way, leaving marks behind) while the team runs.
-    const RowBlock rows = RowsOf(b, blocks, world.N);
-    const auto cities = static_cast<std::size_t>(rows.last - rows.first + 1) * static_cast<std::size_t>(world.M);
-    AllegianceRows& block = shared.blocks[static_cast<std::size_t>(b)];
-    block.deferred.reserve(cities);
-    block.recoloured.reserve(cities);
+  EndCampaigns(world, team.economy, true);
+  try {
+    FinishEconomyInParallel(team.workers, team.economy);
+  } catch (...) {
+    // A thread failed: the world is lost, the team's marks are not.
+    std::fill(team.allegiances.deferred.begin(), team.allegiances.deferred.end(), uint8_t{0});
+    throw;
   }
-  struct Pass {
-    World& world;
-    SharedAllegiances& shared;
-    int blocks;
-  } pass{world, shared, blocks};
-  team.workers.Run(blocks, [&pass](int part) {
-    const RowBlock rows = RowsOf(part, pass.blocks, pass.world.N);
-    ResolveDirectAllegiances(pass.world, rows.first, rows.last, pass.shared,
-                             pass.shared.blocks[static_cast<std::size_t>(part)]);
-    ClearNegativeWarriors(pass.world, rows.first, rows.last);
-  });
-  ResolveDeferredAllegiances(world, shared, static_cast<std::size_t>(blocks));
+  ResolveDeferredAllegiances(world, team.allegiances, static_cast<std::size_t>(team.economy.blocks));
 }
 
 }  // namespace
@@ -77,8 +88,7 @@ int SpareCores(int busy) { return std::max(Workers::Cores() - busy, 0); }
 TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, TickTeam* team) {
   const bool shared = team && team->workers.Count() > 1 && SharesTicks(world);
   if (shared) {
-    RunSharedEconomyAndCampaigns(world, rng, log, *team);
-    ResolveAllegiancesShared(world, *team);
+    RunSharedTick(world, rng, log, *team);
     CheckRevolts(world, rng, log);
   } else {
     RunEconomy(world, rng);

@@ -220,6 +220,7 @@ void FinishBlock(World& world, EconomyScratch& scratch, int block, RowStep later
     scratch.paidFromOthers[k] = 0;
   }
   if (later) later(world, rows.first, rows.last);
+  scratch.blocksFinished.Add(1);
 }
 
 // Sets a step's mark when the step ends, also by an exception, so that no
@@ -281,6 +282,13 @@ bool ClaimAndEarn(const World& world, EconomyScratch& scratch, int block) {
   return true;
 }
 
+// A block is finished by the thread that acted on it, by its own after, or
+// by the caller after the campaigns when that thread is late or has failed.
+void ClaimAndFinish(World& world, EconomyScratch& scratch, int block, RowStep later) {
+  if (scratch.finishClaimed[static_cast<std::size_t>(block)].exchange(true)) return;
+  FinishBlock(world, scratch, block, later);
+}
+
 bool ClaimAndAct(World& world, EconomyScratch& scratch, int block, RowStep later) {
   const auto b = static_cast<std::size_t>(block);
   if (scratch.actClaimed[b].exchange(true)) return false;
@@ -290,10 +298,7 @@ bool ClaimAndAct(World& world, EconomyScratch& scratch, int block, RowStep later
   AwaitDrawn(scratch, rows.last);
   TakeActions(world, scratch, block, rows);
   // Once the tribute is all summed, the block is finished at once.
-  if (scratch.summedBlocks[static_cast<std::size_t>(scratch.blocks - 1)].IsSet()) {
-    FinishBlock(world, scratch, block, later);
-    scratch.finishedInAct[b] = true;
-  }
+  if (scratch.summedBlocks[static_cast<std::size_t>(scratch.blocks - 1)].IsSet()) ClaimAndFinish(world, scratch, block, later);
   return true;
 }
 
@@ -303,7 +308,17 @@ bool ClaimAndAct(World& world, EconomyScratch& scratch, int block, RowStep later
 // moved the world from core to core and cost up to twice as much. A block's
 // incomes are made one block ahead of its actions, so that the tribute walk
 // has passed it when it acts.
-void RunBlocks(World& world, EconomyScratch& scratch, RowStep later, int thread, int threads) {
+void AwaitFinished(EconomyScratch& scratch) {
+  const auto blocks = static_cast<uint32_t>(scratch.blocks);
+  scratch.blocksFinished.Await([blocks](uint32_t finished) { return finished == blocks; });
+}
+
+void ClaimAfterCampaigns(World& world, EconomyScratch& scratch, int block) {
+  if (scratch.afterClaimed[static_cast<std::size_t>(block)].exchange(true)) return;
+  scratch.afterCampaigns(world, block, RowsOf(block, scratch.blocks, scratch.rows), scratch.afterContext);
+}
+
+void RunBlocks(World& world, EconomyScratch& scratch, RowStep later, int thread, int threads, bool afterSteps) {
   const int blocks = scratch.blocks;
   const auto last = static_cast<std::size_t>(blocks - 1);
   for (int b = thread; b < blocks; b += threads) ClaimAndMark(world, scratch, b, RowsOf(b, blocks, scratch.rows));
@@ -314,12 +329,18 @@ void RunBlocks(World& world, EconomyScratch& scratch, RowStep later, int thread,
   }
   for (int b = thread; b < blocks; b += threads) {
     const auto k = static_cast<std::size_t>(b);
-    // Acted by this thread or by the caller; either says whether it finished.
+    // Acted by this thread or by the caller, and finished then if it could be.
     scratch.actedBlocks[k].Await();
-    if (scratch.finishedInAct[k]) continue;
+    if (scratch.finishClaimed[k].load()) continue;
     scratch.summedBlocks[last].Await();
-    FinishBlock(world, scratch, b, later);
+    ClaimAndFinish(world, scratch, b, later);
   }
+  if (!afterSteps || scratch.afterCampaigns == nullptr) return;
+  // The campaigns trail the last actions by a few rows.
+  scratch.campaignsDone.Await();
+  if (scratch.campaignsFailed.load()) return;
+  AwaitFinished(scratch);
+  for (int b = thread; b < blocks; b += threads) ClaimAfterCampaigns(world, scratch, b);
 }
 
 }  // namespace
@@ -356,11 +377,15 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
     scratch.earnedBlocks[k].Clear();
     scratch.summedBlocks[k].Clear();
     scratch.actedBlocks[k].Clear();
-    scratch.finishedInAct[k] = false;
+    scratch.finishClaimed[k].store(false);
+    scratch.afterClaimed[k].store(false);
     scratch.paidFromOthersCount[k] = 0;
     const RowBlock rows = RowsOf(b, blocks, world.N);
     for (int32_t i = rows.first; i <= rows.last; ++i) scratch.blockOfRow[static_cast<std::size_t>(i)] = b;
   }
+  scratch.campaignsDone.Clear();
+  scratch.blocksFinished.Store(0);
+  scratch.campaignsFailed.store(false);
   scratch.rowsDrawn.Store(0);
   scratch.blocksSummed.store(0);
   scratch.blocksKnownActed = 0;
@@ -369,7 +394,7 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   if (threads > 0) {
     scratch.job = [&world, &scratch, later, threads](int thread) {
       if (scratch.beforeSteps) scratch.beforeSteps(thread);
-      RunBlocks(world, scratch, later, thread, threads);
+      RunBlocks(world, scratch, later, thread, threads, true);
     };
     workers.StartOnEach(scratch.job);
   }
@@ -384,7 +409,7 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   }
   rng.SetState(state);
   // Alone, the caller takes every step itself, the draws all made.
-  if (threads == 0) RunBlocks(world, scratch, later, 0, 1);
+  if (threads == 0) RunBlocks(world, scratch, later, 0, 1, false);
 }
 
 namespace {
@@ -418,6 +443,18 @@ void EconomyGate::AwaitRows(int32_t row) {
     }
     ++s.blocksKnownActed;
   }
+}
+
+void EndCampaigns(World& world, EconomyScratch& scratch, bool fought) {
+  if (scratch.afterCampaigns == nullptr) return;
+  scratch.campaignsFailed.store(!fought);
+  scratch.campaignsDone.Set();
+  if (!fought) return;
+  // Every block has acted and every income is summed: the gate saw to it.
+  // From the last block back, while the threads wake and go forwards.
+  for (int b = scratch.blocks - 1; b >= 0; --b) ClaimAndFinish(world, scratch, b, scratch.later);
+  AwaitFinished(scratch);
+  for (int b = scratch.blocks - 1; b >= 0; --b) ClaimAfterCampaigns(world, scratch, b);
 }
 
 void FinishEconomyInParallel(Workers& workers, EconomyScratch& scratch) {
