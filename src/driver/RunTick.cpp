@@ -36,6 +36,7 @@ void ReserveAllegianceBlocks(const World& world, SharedAllegiances& shared, int 
     AllegianceRows& block = shared.blocks[static_cast<std::size_t>(b)];
     block.deferred.reserve(cities);
     block.recoloured.reserve(cities);
+    block.roots.reserve(cities);
   }
 }
 
@@ -76,6 +77,16 @@ void RunSharedTick(World& world, Rng& rng, EventLog& log, TickTeam& team) {
   ResolveDeferredAllegiances(world, team.allegiances, static_cast<std::size_t>(team.economy.blocks));
 }
 
+// The tally from the roots the allegiance pass listed, which alone count
+// cities, rather than from every record of the map, which the team's
+// threads hold in their caches.
+Tally TallyOfRoots(const World& world, const TickTeam& team) {
+  Tally tally;
+  for (int b = 0; b < team.economy.blocks; ++b) TallyRoots(world, team.allegiances.blocks[static_cast<std::size_t>(b)].roots, tally);
+  TallyRoots(world, team.allegiances.newRoots, tally);
+  return tally.leader != nullptr ? tally : TallyWorld(world);
+}
+
 }  // namespace
 
 int TickThreadsFor(const World& world, int threads) {
@@ -87,9 +98,12 @@ int SpareCores(int busy) { return std::max(Workers::Cores() - busy, 0); }
 
 TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, TickTeam* team) {
   const bool shared = team && team->workers.Count() > 1 && SharesTicks(world);
+  Tally tally;
   if (shared) {
     RunSharedTick(world, rng, log, *team);
+    const bool revoltsSuspended = RevoltsSuspended(world);
     CheckRevolts(world, rng, log);
+    tally = revoltsSuspended ? TallyOfRoots(world, *team) : TallyWorld(world);
   } else {
     RunEconomy(world, rng);
     // Row by row, each row's sizes while its cells are at hand: the campaigns
@@ -101,8 +115,8 @@ TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, Tic
     ResolveAllegiances(world);
     CheckRevolts(world, rng, log);
     ClearNegativeWarriors(world);
+    tally = TallyWorld(world);
   }
-  const Tally tally = TallyWorld(world);
   DrawMap(world, canvas);
   ShowLeader(world, tally, log, canvas);
   ++world.TicksDone;

@@ -25,10 +25,12 @@ struct AllegianceRows {
   };
   std::vector<uint32_t> deferred;   // the cities left to the ordered step, in row-major order
   std::vector<Colour> recoloured;   // the colours the cities taken ahead had before
+  std::vector<uint32_t> roots;      // the roots, which alone count cities: in row-major order
 };
 struct SharedAllegiances {
   std::vector<uint8_t> deferred = std::vector<uint8_t>(std::size_t{kGridSide} * kGridSide);  // by cell, 0 between passes
   std::vector<uint32_t> ghosted;
+  std::vector<uint32_t> newRoots;  // the cities that became roots in the ordered step: ghosts, ends of cycles
   std::vector<AllegianceRows> blocks;  // one per block of rows, in row order
 };
 // Rows first..last, every Size from 0 as for the whole pass; threads may run
@@ -38,6 +40,8 @@ void ResolveDirectAllegiances(World& world, int32_t first, int32_t last, SharedA
 // Then, on one thread, once every block of rows is done: shared.blocks[0..blocks-1].
 void ResolveDeferredAllegiances(World& world, SharedAllegiances& shared, std::size_t blocks);
 void CheckRevolts(World& world, Rng& rng, EventLog& log);
+// While revolts are suspended, CheckRevolts only draws: it changes no city.
+bool RevoltsSuspended(const World& world);
 // City (tr, tc) passes to the rebel state whose capital is (i, j).
 void JoinRebel(World& world, int32_t tr, int32_t tc, int32_t i, int32_t j);
 

@@ -82,6 +82,7 @@ void ResolveDirectAllegiances(World& world, int32_t first, int32_t last, SharedA
                               AllegianceRows& rows) {
   rows.deferred.clear();
   rows.recoloured.clear();
+  rows.roots.clear();
   // The counts go to the capitals as runs of neighbouring cities of one
   // state, one atomic addition a run: other rows count into the same capitals.
   Gostvo* runCapital = nullptr;
@@ -98,6 +99,7 @@ void ResolveDirectAllegiances(World& world, int32_t first, int32_t last, SharedA
         continue;
       }
       Gostvo& root = world.Gos[cell.CapRow][cell.CapCol];
+      if (&root == &cell) rows.roots.push_back(CellOf(i, j));
       if (cell.ColorR != root.ColorR || cell.ColorG != root.ColorG || cell.ColorB != root.ColorB) {
         rows.recoloured.push_back({CellOf(i, j), cell.ColorR, cell.ColorG, cell.ColorB});
         cell.ColorR = root.ColorR;
@@ -116,6 +118,7 @@ void ResolveDirectAllegiances(World& world, int32_t first, int32_t last, SharedA
 }
 
 void ResolveDeferredAllegiances(World& world, SharedAllegiances& shared, std::size_t blocks) {
+  shared.newRoots.clear();
   for (std::size_t b = 0; b < blocks; ++b) {
     for (const uint32_t k : shared.blocks[b].deferred) {
       // A ghost made on a city after this one that took its turn ahead as
@@ -124,6 +127,7 @@ void ResolveDeferredAllegiances(World& world, SharedAllegiances& shared, std::si
       // and it keeps the colour it had before the pass.
       auto beforeGhost = [&world, &shared, k](int32_t gr, int32_t gc) {
         const uint32_t g = CellOf(gr, gc);
+        if (!IsRoot(world, gr, gc)) shared.newRoots.push_back(g);
         if (g <= k || shared.deferred[g] != 0) return;
         shared.deferred[g] = 2;  // handled once: a second ghost there changes nothing more
         shared.ghosted.push_back(g);
@@ -139,7 +143,11 @@ void ResolveDeferredAllegiances(World& world, SharedAllegiances& shared, std::si
           }
         }
       };
-      FollowChain(world, world.Gos[k / kGridSide][k % kGridSide], beforeGhost);
+      const auto r = static_cast<int32_t>(k / kGridSide), c = static_cast<int32_t>(k % kGridSide);
+      // A cycle shorter than the hop limit ends on the city itself, a root from then on.
+      const bool wasRoot = IsRoot(world, r, c);
+      FollowChain(world, world.Gos[r][c], beforeGhost);
+      if (!wasRoot && IsRoot(world, r, c)) shared.newRoots.push_back(k);
     }
   }
   for (std::size_t b = 0; b < blocks; ++b) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "politics/Politics.h"
+#include "world/Tally.h"
 #include "support/Fixture.h"
 
 namespace virmal {
@@ -292,7 +293,7 @@ void ResolveByRows(World& world, SharedAllegiances& shared, int32_t rowsPerBlock
 TEST(ResolveAllegiancesByRows, GivesTheWholePassesWorld) {
   std::mt19937 random(2026);
   SharedAllegiances shared;  // one for every case: each leaves it ready for the next
-  int ghosts = 0;
+  int ghosts = 0, leaders = 0;
   for (int trial = 0; trial < 300; ++trial) {
     const int32_t n = 1 + static_cast<int32_t>(random() % 12), m = 3 + static_cast<int32_t>(random() % 28);
     auto world = MakeWorld(n, m);
@@ -303,7 +304,7 @@ TEST(ResolveAllegiancesByRows, GivesTheWholePassesWorld) {
     // ending 22 cities on, the first city's 20th hop makes a ghost of a city
     // after it that points at a root.
     const int kind = trial % 3;
-    const int32_t end = 18 + static_cast<int32_t>(random() % 9);
+    const int32_t end = std::min(18 + static_cast<int32_t>(random() % 9), n * m - 1);
     for (int32_t r = 1; r <= n; ++r) {
       for (int32_t c = 1; c <= m; ++c) {
         Gostvo& g = world->Gos[r][c];
@@ -326,11 +327,30 @@ TEST(ResolveAllegiancesByRows, GivesTheWholePassesWorld) {
       for (int32_t c = 1; c <= m; ++c) ghosts += std::string(whole->Gos[r][c].Name.View()) == "GHOST";
     }
     SCOPED_TRACE("trial " + std::to_string(trial) + ", " + std::to_string(n) + " x " + std::to_string(m));
-    ResolveByRows(*world, shared, 1 + static_cast<int32_t>(random() % 4));
+    const int32_t rowsPerBlock = 1 + static_cast<int32_t>(random() % 4);
+    ResolveByRows(*world, shared, rowsPerBlock);
     ExpectSameWorld(*whole, *world);
+    // The roots listed, and the ghosts made, tally the world as all its cities do.
+    const Tally all = TallyWorld(*whole);
+    Tally fromRoots;
+    for (std::size_t b = static_cast<std::size_t>((n + rowsPerBlock - 1) / rowsPerBlock); b-- > 0;) {
+      TallyRoots(*world, shared.blocks[b].roots, fromRoots);
+    }
+    TallyRoots(*world, shared.newRoots, fromRoots);
+    EXPECT_EQ(fromRoots.states, all.states);
+    EXPECT_EQ(fromRoots.over, all.over);
+    if (fromRoots.leader != nullptr) {
+      EXPECT_EQ(fromRoots.leaderRow, all.leaderRow);
+      EXPECT_EQ(fromRoots.leaderCol, all.leaderCol);
+      EXPECT_EQ(fromRoots.leaderSize, all.leaderSize);
+      ++leaders;
+    } else {
+      EXPECT_EQ(all.leaderSize, 0);
+    }
   }
   // The cases reach the rule they are for.
   EXPECT_GT(ghosts, 20);
+  EXPECT_GT(leaders, 100);
   EXPECT_TRUE(std::all_of(shared.deferred.begin(), shared.deferred.end(), [](uint8_t f) { return f == 0; }));
 }
 
