@@ -14,6 +14,7 @@
 // making its incomes; what is paid across blocks is summed block by block in
 // order by whichever thread has just made a block's incomes.
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -25,9 +26,47 @@
 namespace virmal {
 namespace {
 
+// The state of each city of row i as one number, its capital's position,
+// so that neighbours compare in one step: row i's cells, and 0 for those off
+// the map, which never count as foreign.
+struct RowKeys {
+  std::array<uint64_t, kGridSide> key;
+};
+void LoadKeys(const World& world, int32_t i, RowKeys& row) {
+  for (int32_t j = 1; j <= world.M; ++j) {
+    const Gostvo& g = world.Gos[i][j];
+    row.key[static_cast<std::size_t>(j)] = uint64_t{static_cast<uint32_t>(g.CapRow)} << 32 | static_cast<uint32_t>(g.CapCol);
+  }
+}
+
+// MarchOf for every city of the rows, byte for byte, with each record read
+// once rather than once for itself and once for each neighbour: the marks
+// were an eighth of a shared tick's instructions (callgrind, 200 x 200).
 void MarkDraws(const World& world, EconomyScratch& scratch, RowBlock rows) {
+  RowKeys keys[3]{};
+  RowKeys* above = &keys[0];
+  RowKeys* here = &keys[1];
+  RowKeys* below = &keys[2];
+  const int32_t m = world.M;
+  if (rows.first > 1) LoadKeys(world, rows.first - 1, *above);
+  LoadKeys(world, rows.first, *here);
   for (int32_t i = rows.first; i <= rows.last; ++i) {
-    for (int32_t j = 1; j <= world.M; ++j) scratch.march[CellIndex(i, j)] = MarchOf(world, i, j);
+    if (i < world.N) LoadKeys(world, i + 1, *below);
+    const bool up = i > 1, down = i < world.N;
+    uint8_t* march = scratch.march.data() + CellIndex(i, 0);
+    const uint64_t* k = here->key.data();
+    const uint64_t* a = above->key.data();
+    const uint64_t* b = below->key.data();
+    for (int32_t j = 1; j <= m; ++j) {
+      const bool foreign = (up & (a[j] != k[j])) | ((j > 1) & (k[j - 1] != k[j])) | ((j < m) & (k[j + 1] != k[j])) |
+                           (down & (b[j] != k[j]));
+      march[j] = static_cast<uint8_t>((world.Gos[i][j].Warriors > 0 ? kHasWarriors : 0) |
+                                      (foreign ? kHasForeignNeighbour : 0));
+    }
+    RowKeys* spent = above;
+    above = here;
+    here = below;
+    below = spent;
   }
 }
 
