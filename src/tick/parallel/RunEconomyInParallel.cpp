@@ -321,8 +321,9 @@ bool ClaimAndEarn(const World& world, EconomyScratch& scratch, int block) {
   return true;
 }
 
-// A block is finished by the thread that acted on it, by its own after, or
-// by the caller after the campaigns when that thread is late or has failed.
+// A block is finished by the thread that acted on it, by its own thread
+// later, or by the caller after the campaigns when that thread is late or
+// has failed.
 void ClaimAndFinish(World& world, EconomyScratch& scratch, int block, RowStep later) {
   if (scratch.finishClaimed[static_cast<std::size_t>(block)].exchange(true)) return;
   FinishBlock(world, scratch, block, later);
@@ -341,12 +342,8 @@ bool ClaimAndAct(World& world, EconomyScratch& scratch, int block, RowStep later
   return true;
 }
 
-// The steps of the blocks of one thread, `thread` of `threads`: blocks
-// thread, thread + threads, ... Each block's cells thus stay in one core's
-// cache from its marks to its last step; spread over the threads, each step
-// moved the world from core to core and cost up to twice as much. A block's
-// incomes are made one block ahead of its actions, so that the tribute walk
-// has passed it when it acts.
+// The caller's step after the campaigns reads what every Finish wrote
+// (Size := 0 among it), of any block.
 void AwaitFinished(EconomyScratch& scratch) {
   const auto blocks = static_cast<uint32_t>(scratch.blocks);
   scratch.blocksFinished.Await([blocks](uint32_t finished) { return finished == blocks; });
@@ -357,6 +354,12 @@ void ClaimAfterCampaigns(World& world, EconomyScratch& scratch, int block) {
   scratch.afterCampaigns(world, block, RowsOf(block, scratch.blocks, scratch.rows), scratch.afterContext);
 }
 
+// The steps of the blocks of one thread, `thread` of `threads`: blocks
+// thread, thread + threads, ... Each block's cells thus stay in one core's
+// cache from its marks to its last step; spread over the threads, each step
+// moved the world from core to core and cost up to twice as much. A block's
+// incomes are made one block ahead of its actions, so that the tribute walk
+// has passed it when it acts.
 void RunBlocks(World& world, EconomyScratch& scratch, RowStep later, int thread, int threads, bool afterSteps) {
   const int blocks = scratch.blocks;
   const auto last = static_cast<std::size_t>(blocks - 1);

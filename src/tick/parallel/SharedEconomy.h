@@ -27,15 +27,19 @@
 //                                                the scratch of its rows, but for
 //                                                fromOthers: the cells the walk
 //                                                had listed by its Sum
-//  Finish block    the block's; Sum of the last  the sums of the cells in the      own cells: Gold, Food (of the
-//                  block (every income made),    block's two lists                 cities paid tribute), and what
-//                  Act block                                                       the caller's step writes (the
+//  Finish block    the block's, or the caller's  the sums of the cells in the      own cells: Gold, Food (of the
+//                  after the campaigns; Sum of   block's two lists                 cities paid tribute), and what
+//                  the last block, Act block                                       the caller's step writes (the
 //                                                                                  tick driver's: Size := 0);
 //                                                                                  the sums and flags of its
 //                                                                                  listed cells := 0
 //  Combat row i    the caller; Act of every      Pohody, Name, IsCapital,          Pohody, Name, IsCapital,
 //                  block up to row               CapRow, CapCol, Warriors,         CapRow, CapCol, Warriors of
 //                  i + 2 * kTargetReach          Fortress of rows i-1..i+1         rows i-1..i+1
+//  After block     the block's, or the caller's; what the caller's step reads      what the caller's step writes
+//                  every campaign fought         (the tick driver's allegiance:    (the allegiance's: the block's
+//                  (EndCampaigns), Finish of     CapRow, CapCol, colours of any    colours and Warriors; Size of
+//                  every block                   row)                              roots, as atomic additions)
 //
 // Why no step sees another's half-done work:
 // - The economy never writes Name, IsCapital, CapRow, CapCol, TaxRate,
