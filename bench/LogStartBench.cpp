@@ -3,7 +3,8 @@
 // the last of them. Dropping the old log from the page cache takes some
 // milliseconds; the rows compare emptying it in Open, on the calling thread
 // (0), with leaving it to the background writer's thread (1, what a run
-// does), and with no old log at all (2), the floor.
+// does), and with no old log at all (2), the floor. BM_LogCeiling times the
+// writer alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "log/EventLog.h"
 #include "log/FileSink.h"
 #include "world/GenerateWorld.h"
+#include "BusyTick.h"
 
 namespace {
 
@@ -85,5 +87,48 @@ BENCHMARK(BM_HeadlessStart)
     ->DenseRange(0, 2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// How fast the background writer takes busy ticks (BusyTick.h, in the
+// recorder's chunks) into a new file, with nothing else to do: the most busy
+// ticks a second a run can make before its Takes wait for the log.
+void BM_LogCeiling(benchmark::State& state) {
+  std::string pattern = (fs::temp_directory_path() / "virmal-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  const fs::path dir = pattern;
+  const std::string path = (dir / "Srag.log").string();
+  const LogBatch& busy = bench::BusyTick().batch;
+  constexpr std::size_t kChunk = 4096;  // the recorder's chunk
+  constexpr int kTicksPerRun = 20;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ::unlink(path.c_str());
+    state.ResumeTiming();
+    std::string error;
+    std::unique_ptr<FileSink> file = FileSink::Open(path, FileSink::kEmptyBeforeFirstWrite, error);
+    if (!file) std::abort();
+    BackgroundLogWriter writer(std::move(file), path);
+    LogBatch batch;
+    batch.Reserve(kChunk);
+    for (int t = 0; t < kTicksPerRun; ++t) {
+      for (std::size_t k = 0; k < busy.count; ++k) {
+        batch.Add(0) = busy.records[k];
+        if (batch.count == kChunk) {
+          writer.Take(batch, false);
+          batch.Reserve(kChunk);  // as the recorder does
+        }
+      }
+      if (!writer.Take(batch, true)) state.SkipWithError("the log could not be written");
+    }
+    if (!writer.Close()) state.SkipWithError("the log could not be written");
+    bytes = fs::file_size(path);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kTicksPerRun),
+                                                 benchmark::Counter::kIsRate);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+}
+BENCHMARK(BM_LogCeiling)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -11,6 +11,8 @@
 // comparable across the sizes.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -22,7 +24,12 @@
 #include "log/FileSink.h"
 #include "log/SyncLogWriter.h"
 #include "driver/RunTick.h"
+#include "combat/Combat.h"
+#include "politics/Politics.h"
+#include "tick/Economy.h"
+#include "view/View.h"
 #include "world/GenerateWorld.h"
+#include "world/Tally.h"
 #include "world/Random.h"
 #include "world/World.h"
 
@@ -130,6 +137,62 @@ void BM_TickShared(benchmark::State& state) {
   state.counters["threads"] = team.workers.Count();
 }
 BENCHMARK(BM_TickShared)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Where one thread's tick spends its time, pass by pass, in nanoseconds per
+// city: RunTick's steps one by one, over 200 ticks of a 200 x 200 map of
+// seed 1 from its start, the log dropped. A guide to where to look, as the
+// clock's reads add a little to every pass; the ticks' own cost is BM_Tick's.
+void BM_TickPasses(benchmark::State& state) {
+  constexpr int kSide = 200, kTicks = 200;
+  constexpr const char* kPasses[] = {"economy", "campaigns", "allegiances", "revolts", "negatives", "tally", "draw"};
+  using Clock = std::chrono::steady_clock;
+  std::array<double, std::size(kPasses)> spent{};
+  auto start = std::make_unique<World>();
+  start->N = kSide;
+  start->M = kSide;
+  Rng startRng(1);
+  GenerateWorld(*start, startRng);
+  auto world = std::make_unique<World>();
+  EventLog log;
+  for (auto _ : state) {
+    state.PauseTiming();
+    *world = *start;
+    Rng rng = startRng;
+    state.ResumeTiming();
+    for (int t = 0; t < kTicks; ++t) {
+      std::size_t pass = 0;
+      Clock::time_point last = Clock::now();
+      auto lap = [&] {
+        const Clock::time_point now = Clock::now();
+        spent[pass++] += std::chrono::duration<double, std::nano>(now - last).count();
+        last = now;
+      };
+      RunEconomy(*world, rng);
+      lap();
+      for (int32_t i = 1; i <= world->N; ++i) {
+        ResolveCampaignsOnRow(*world, rng, log, i);
+        ClearSizes(*world, i, i);
+      }
+      lap();
+      ResolveAllegiances(*world);
+      lap();
+      CheckRevolts(*world, rng, log);
+      lap();
+      ClearNegativeWarriors(*world);
+      lap();
+      const Tally tally = TallyWorld(*world);
+      lap();
+      DrawMap(*world, nullptr);
+      ShowLeader(*world, tally, log, nullptr);
+      ++world->TicksDone;
+      log.Flush();
+      lap();
+    }
+  }
+  const double cities = static_cast<double>(state.iterations()) * kTicks * kSide * kSide;
+  for (std::size_t p = 0; p < std::size(kPasses); ++p) state.counters[kPasses[p]] = spent[p] / cities;
+}
+BENCHMARK(BM_TickPasses)->Unit(benchmark::kMillisecond);
 
 void BM_GenerateWorld(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));

@@ -17,6 +17,11 @@ class RunHook {
   // After every tick the loop ran, its log written or not; false ends the run
   // there, the hook keeping its own reason.
   virtual bool AfterTick(const World& world, const TickResult& result) = 0;
+  // Before every tick: the team to run it with, `given` being the run's own
+  // (RunParts::team). A front end whose free cores change during a run (a
+  // sweep's last runs, as the others end) re-forms its team here, between
+  // two ticks; every team gives the same bytes.
+  virtual TickTeam* TeamForTick(TickTeam* given) { return given; }
 };
 
 // A hook made of one callable, bool(const World&, const TickResult&), for a

@@ -9,7 +9,8 @@ LoopResult RunTicks(const RunParts& run, const RunLimits& limits, RunHook* hook)
       result.end = LoopEnd::kStop;
       return result;
     }
-    result.last = RunTick(run.world, run.rng, run.log, run.canvas, run.team);
+    TickTeam* team = hook ? hook->TeamForTick(run.team) : run.team;
+    result.last = RunTick(run.world, run.rng, run.log, run.canvas, team);
     ++result.ticks;
     if (!result.last.LogWritten) {
       result.end = LoopEnd::kLogFailed;

@@ -1,6 +1,7 @@
 // The text of recorded log lines: the literal pieces of LogTexts.h, names as
 // their bytes, numbers in decimal, CR LF at the end of every line.
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "log/LogRecord.h"
@@ -70,9 +71,24 @@ char* Number(char* p, int64_t value) {
 }
 
 // The same for the 32-bit numbers of the passes' lines, most of the log's
-// numbers: the length comes first, without a loop, and then the digits are
-// made two at a time and only the significant ones kept. The loop above cost
-// a mispredicted exit per number and a third of the log thread's time.
+// numbers. Kills, strengths, levels and cells are nearly all below 1000:
+// those come whole from a table, each as its digits from the lowest byte up
+// and its length in the highest, one load and one store a number. Making
+// their digits in a scratch array and loading them back at an offset that
+// varies with the length missed the store forwarding on every number, and a
+// loop cost a mispredicted exit (BM_FormatBatch). The table is 4 KB and
+// stays in the cache.
+constexpr auto kSmallNumbers = [] {
+  std::array<uint32_t, 1000> numbers{};
+  for (uint32_t k = 0; k < 1000; ++k) {
+    const uint32_t length = k >= 100 ? 3 : k >= 10 ? 2 : 1;
+    uint32_t digits = 0;
+    for (uint32_t rest = k, at = length; at > 0; rest /= 10) digits |= ('0' + rest % 10) << (8 * --at);
+    numbers[k] = digits | length << 24;
+  }
+  return numbers;
+}();
+
 constexpr std::array<uint32_t, 10> kPowersOfTen = {1,      10,      100,      1000,      10000,
                                                    100000, 1000000, 10000000, 100000000, 1000000000};
 
@@ -80,20 +96,21 @@ char* Number(char* p, int32_t value) {
   const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   *p = '-';
   p += value < 0;
-  // The bit length times log10(2) gives the power of ten below the number or
-  // the one above it. Or-ing in 1 gives 0 its one digit and moves no number
-  // past a power of ten, as those are even.
-  const uint32_t atLeastOne = magnitude | 1;
-  const auto guess = static_cast<std::size_t>(((32 - __builtin_clz(atLeastOne)) * 1233) >> 12);
-  const std::size_t length = guess + (atLeastOne >= kPowersOfTen[guess]);
-  // Kills and strengths mostly have four digits or fewer.
-  if (length <= 4) {
-    char digits[8] = {};
-    std::memcpy(digits, &kDigitPairs[2 * (magnitude / 100)], 2);
-    std::memcpy(digits + 2, &kDigitPairs[2 * (magnitude % 100)], 2);
-    std::memcpy(p, digits + 4 - length, 4);
-    return p + length;
+  static_assert(std::endian::native == std::endian::little, "the first digit in the lowest byte");
+  if (magnitude < kSmallNumbers.size()) {
+    const uint32_t number = kSmallNumbers[magnitude];
+    std::memcpy(p, &number, 4);  // the fourth byte is past the text, for what follows to overwrite
+    return p + (number >> 24);
   }
+  if (magnitude < 10000) {
+    std::memcpy(p, &kDigitPairs[2 * (magnitude / 100)], 2);
+    std::memcpy(p + 2, &kDigitPairs[2 * (magnitude % 100)], 2);
+    return p + 4;
+  }
+  // The bit length times log10(2) gives the power of ten below the number or
+  // the one above it.
+  const auto guess = static_cast<std::size_t>(((32 - __builtin_clz(magnitude)) * 1233) >> 12);
+  const std::size_t length = guess + (magnitude >= kPowersOfTen[guess]);
   char digits[20] = {};
   const uint32_t low = magnitude % 100000000;
   const uint32_t upper = low / 10000;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "driver/StopRequest.h"
+#include "tick/parallel/Workers.h"
 
 namespace virmal::sweep {
 namespace {
@@ -41,7 +42,7 @@ uint64_t NthRun(const JobsSetup& setup, uint64_t k) {
   }
 }
 
-void Work(const JobsSetup& setup, std::atomic<uint64_t>& next, Shared& shared) {
+void Work(const JobsSetup& setup, std::atomic<uint64_t>& next, Shared& shared, CoreShare& share) {
   RunScratch scratch;
   std::string series;
   for (;;) {
@@ -55,7 +56,7 @@ void Work(const JobsSetup& setup, std::atomic<uint64_t>& next, Shared& shared) {
     RunEnd end = RunEnd::kFailed;
     try {
       end = RunOne(planned, setup.files ? setup.files(planned) : RunFiles{}, setup.plan->series ? &series : nullptr,
-                   StopFlag(), scratch, row, error);
+                   StopFlag(), scratch, row, error, &share);
     } catch (const std::exception& e) {
       error = std::string("run ") + std::to_string(planned.id) + ": " + e.what();
     }
@@ -77,6 +78,8 @@ void Work(const JobsSetup& setup, std::atomic<uint64_t>& next, Shared& shared) {
     }
     if (shared.afterRun) shared.afterRun();
   }
+  // No run left for this thread: its core goes to the runs still going.
+  share.JobLeft();
   std::lock_guard<std::mutex> lock(shared.mutex);
   --shared.working;
   shared.changed.notify_all();
@@ -88,6 +91,9 @@ RunEnd RunJobs(const JobsSetup& setup, std::string& error) {
   Shared shared;
   std::atomic<uint64_t> next{0};
   const int threads = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(std::max(setup.jobs, 1)), setup.Count()));
+  // Never more than the machine's, whatever a caller asked for.
+  CoreShare ownShare(std::min(setup.jobs, Workers::Cores()));
+  CoreShare& share = setup.share ? *setup.share : ownShare;
   std::string failure;
   uint64_t handed = 0;
   auto lastProgress = std::chrono::steady_clock::now();
@@ -117,19 +123,21 @@ RunEnd RunJobs(const JobsSetup& setup, std::string& error) {
   };
 
   shared.working = threads;
+  share.JobsStarted(threads);
   if (threads <= 1) {
     shared.afterRun = handOver;
-    Work(setup, next, shared);
+    Work(setup, next, shared, share);
     while (!handOver()) {
     }
   } else {
     std::vector<std::thread> team;
     try {
-      for (int t = 0; t < threads; ++t) team.emplace_back([&] { Work(setup, next, shared); });
+      for (int t = 0; t < threads; ++t) team.emplace_back([&] { Work(setup, next, shared, share); });
     } catch (const std::exception& e) {
       failure = std::string("cannot start the sweep's threads: ") + e.what();
       std::lock_guard<std::mutex> guard(shared.mutex);
       shared.working -= threads - static_cast<int>(team.size());  // those never started
+      for (int t = static_cast<int>(team.size()); t < threads; ++t) share.JobLeft();
       RequestStop(0);
     }
     for (;;) {

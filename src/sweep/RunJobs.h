@@ -1,11 +1,14 @@
 #pragma once
 // Runs many runs at once inside one process, one run per thread, never more
-// threads than asked. The calling thread only collects what the runs give.
+// threads than asked: once fewer runs are left than jobs, the runs still
+// going on maps that share their ticks take the freed threads as teams. The
+// calling thread only collects what the runs give.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "sweep/CoreShare.h"
 #include "sweep/Plan.h"
 #include "sweep/RunOne.h"
 #include "sweep/Shard.h"
@@ -27,6 +30,10 @@ struct JobsSetup {
   std::vector<uint64_t> done;
   uint64_t Count() const { return shard.RunCount(*plan) - done.size(); }
   int jobs = 1;
+  // What the jobs' and the teams' threads may hold in all; none: `jobs`
+  // cores, at most the machine's. A test hands its own in, to see what was
+  // lent or to share more cores than the machine has.
+  CoreShare* share = nullptr;
   // The files a run keeps, or none.
   std::function<RunFiles(const PlannedRun&)> files;
   // On the calling thread, as each run ends (in the order they end); false

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "base/ReplaceFile.h"
 #include "driver/RunLoop.h"
@@ -18,6 +19,59 @@
 
 namespace virmal::sweep {
 namespace {
+
+// The run's team, re-formed between ticks as the sweep's other jobs leave
+// cores free; joined before its cores go back, so the sweep never holds
+// more threads than its cores.
+class SharedTeam {
+ public:
+  // A run of `ticks` at most on a map of `cities`.
+  SharedTeam(CoreShare* share, uint64_t ticks, int64_t cities) : share_(share), ticksLeft_(ticks), cities_(cities) {
+    if (share_) run_ = share_->RunStarted(WorkLeft());
+  }
+  ~SharedTeam() { Leave(); }
+  SharedTeam(const SharedTeam&) = delete;
+  SharedTeam& operator=(const SharedTeam&) = delete;
+
+  TickTeam* ForTick() {
+    if (!share_) return team_.get();
+    const int want = share_->TeamFor(run_, held_, WorkLeft());
+    if (ticksLeft_ > 0) --ticksLeft_;
+    if (want == held_) return team_.get();
+    team_.reset();
+    held_ = want;
+    try {
+      team_ = std::make_unique<TickTeam>(want);
+    } catch (const std::exception&) {
+      // Threads the system would not give: the run goes on alone, as it
+      // began, and asks no more.
+      Leave();
+    }
+    return team_.get();
+  }
+
+  // The ticks are over: the team's threads end and their cores go back.
+  void Leave() {
+    team_.reset();
+    if (share_) share_->RunEnded(run_, held_);
+    share_ = nullptr;
+    held_ = 1;
+  }
+
+ private:
+  // From the cap, as a run's end is not known before it comes: runs to the
+  // end count alike but for their maps.
+  int64_t WorkLeft() const {
+    return static_cast<int64_t>(std::min<uint64_t>(ticksLeft_, uint64_t{1} << 24)) * cities_;
+  }
+
+  CoreShare* share_;
+  uint64_t ticksLeft_;
+  int64_t cities_;
+  int run_ = 0;
+  std::unique_ptr<TickTeam> team_;
+  int held_ = 1;  // threads the share counts for this run, its own among them
+};
 
 }  // namespace
 
@@ -45,8 +99,11 @@ World& RunScratch::Fresh(int32_t rows, int32_t cols) {
 }
 
 RunEnd RunOne(const PlannedRun& planned, const RunFiles& files, std::string* series, const std::atomic<bool>& stop,
-              RunScratch& scratch, RunRow& row, std::string& error) {
+              RunScratch& scratch, RunRow& row, std::string& error, CoreShare* share) {
   World& world = scratch.Fresh(planned.rows, planned.cols);
+  // Counted from the start, so that the runs already going leave it its part
+  // of the free cores. Small maps never share their ticks: they never ask.
+  SharedTeam team(SharesTicks(world) ? share : nullptr, planned.tickCap, int64_t{world.N} * world.M);
   Rng rng(planned.seed);
   row = RunRow{};
   row.planned = planned;
@@ -79,8 +136,9 @@ RunEnd RunOne(const PlannedRun& planned, const RunFiles& files, std::string* ser
 
   // Each tick's counts into the row, and into the series when there is one.
   struct CountHook : RunHook {
-    CountHook(RunRow& row, CountingOutput& counts, const PlannedRun& planned, std::string* series)
-        : row(row), counts(counts), planned(planned), series(series) {}
+    CountHook(RunRow& row, CountingOutput& counts, const PlannedRun& planned, std::string* series, SharedTeam& team)
+        : row(row), counts(counts), planned(planned), series(series), team(team) {}
+    TickTeam* TeamForTick(TickTeam*) override { return team.ForTick(); }
     bool AfterTick(const World& world, const TickResult& result) override {
       const LogCounts tick = counts.TakeTicks();
       row.counts += tick;
@@ -99,8 +157,10 @@ RunEnd RunOne(const PlannedRun& planned, const RunFiles& files, std::string* ser
     CountingOutput& counts;
     const PlannedRun& planned;
     std::string* series;
-  } hook(row, counts, planned, series);
+    SharedTeam& team;
+  } hook(row, counts, planned, series, team);
   const LoopResult loop = RunTicks({world, rng, log}, {planned.tickCap, &stop}, &hook);
+  team.Leave();
   row.ticks = loop.ticks;
   if (loop.end == LoopEnd::kStop) return RunEnd::kStopped;
   if (loop.end == LoopEnd::kLogFailed) {

@@ -1,11 +1,13 @@
 #pragma once
-// One run of a sweep, on the calling thread, with no thread team: a sweep
-// runs one run per core, and a team's spinning would only take cores from
-// the other runs.
+// One run of a sweep, on the calling thread. While the sweep has a run for
+// every core it runs with no thread team, as a team's spinning would only
+// take cores from the other runs; its last runs take the cores the others
+// leave as teams (CoreShare).
 #include <atomic>
 #include <memory>
 #include <string>
 
+#include "sweep/CoreShare.h"
 #include "sweep/Rows.h"
 #include "world/World.h"
 
@@ -33,8 +35,10 @@ class RunScratch {
 
 // Runs `planned` to its end or cap. With `series`, appends the run's rows of
 // series.csv to it. Stops between ticks once `stop` is set (kStopped); a
-// file that cannot be written gives kFailed and `error`.
+// file that cannot be written gives kFailed and `error`. With `share`, a map
+// that shares its ticks asks it before every tick for a team of the cores
+// other jobs have left; the bytes are the same either way.
 RunEnd RunOne(const PlannedRun& planned, const RunFiles& files, std::string* series, const std::atomic<bool>& stop,
-              RunScratch& scratch, RunRow& row, std::string& error);
+              RunScratch& scratch, RunRow& row, std::string& error, CoreShare* share = nullptr);
 
 }  // namespace virmal::sweep

@@ -23,6 +23,11 @@ bool BuildFortress(World& world, int32_t i, int32_t j) {
 }
 
 bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize) {
+  const Gostvo& city = world.Gos[i][j];
+  return BuildFortress(world, i, j, stateSize, city.Gold, city.Food);
+}
+
+bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize, int32_t gold, int32_t food) {
   Gostvo& city = world.Gos[i][j];
   const Gostvo& capital = world.CapitalOf(city);
   // S / (N * M), the state's share of the map.
@@ -32,16 +37,31 @@ bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize) {
   const Real goldBase = PerPercent<GoldBase>(capital.TaxRate);
   const int64_t goldCost = Round((goldBase + share * 5) * nextLevel);
   // Gold is tested against the rounded cost, food against the unrounded need.
-  // The need only once the gold is there: most cities lack it, and the
-  // software type, whose operations may throw, cannot leave it out itself.
-  if (static_cast<int64_t>(city.Gold) < goldCost) return false;
+#if VIRMAL_NATIVE_EXTENDED
+  // Both tests made, and the charge masked by their outcome, with no branch:
+  // whether a city can afford its level is near a coin toss, and its
+  // mispredictions cost the one-thread economy a tenth of its time
+  // (BM_TickPasses, economy against the passes left as they were).
   const Real foodBase = PerPercent<FoodBase>(capital.TaxRate);
   const Real foodNeed = nextLevel * (foodBase + share * 10);
-  if (static_cast<Real>(city.Food) < foodNeed) return false;
+  const bool built = (static_cast<int64_t>(gold) >= goldCost) & (static_cast<Real>(food) >= foodNeed);
+  const int64_t charged = -static_cast<int64_t>(built);
+  city.Fortress = WrapAdd(city.Fortress, static_cast<int64_t>(built));
+  city.Gold = WrapSub(city.Gold, goldCost & charged);
+  city.Food = WrapSub(city.Food, Round(foodNeed) & charged);
+  return built;
+#else
+  // The need only once the gold is there: most cities lack it, and the
+  // software type, whose operations may throw, cannot leave it out itself.
+  if (static_cast<int64_t>(gold) < goldCost) return false;
+  const Real foodBase = PerPercent<FoodBase>(capital.TaxRate);
+  const Real foodNeed = nextLevel * (foodBase + share * 10);
+  if (static_cast<Real>(food) < foodNeed) return false;
   city.Fortress = WrapAdd(city.Fortress, 1);
   city.Gold = WrapSub(city.Gold, goldCost);
   city.Food = WrapSub(city.Food, Round(foodNeed));
   return true;
+#endif
 }
 
 }  // namespace virmal

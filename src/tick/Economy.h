@@ -22,6 +22,12 @@ bool BuildFortress(World& world, int32_t i, int32_t j);
 // shared pass, whose later cities act while its last steps clear the sizes.
 bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize);
 void RecruitWarriors(World& world, int32_t i, int32_t j);
+// The same two with the city's Gold and Food as they stood at its turn: the
+// pass may act later, once other cities' tribute has reached the city, and
+// charges the stocks as they are then, which comes to the same, as a field's
+// additions and subtractions wrap in any order.
+bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize, int32_t gold, int32_t food);
+void RecruitWarriors(World& world, int32_t i, int32_t j, int32_t gold, int32_t food);
 void DispatchTroops(World& world, Rng& rng, int32_t i, int32_t j);
 // Tries direction d, then the next ones in cyclic order until d0 comes round again.
 void SendTroops(World& world, Rng& rng, int32_t i, int32_t j, int d, int d0);

@@ -74,6 +74,19 @@ inline Income ComputeIncome(const World& world, int32_t i, int32_t j, int32_t st
   return income;
 }
 
+// Adds a city's income: first the tribute, so that a city that is its own
+// capital adds its tribute to itself.
+inline void PayIncome(World& world, int32_t i, int32_t j, const Income& income) {
+  Gostvo& city = world.Gos[i][j];
+  if (!city.IsCapital) {
+    Gostvo& capital = world.Gos[city.CapRow][city.CapCol];
+    capital.Gold = WrapAdd(capital.Gold, income.TributeGold);
+    capital.Food = WrapAdd(capital.Food, income.TributeFood);
+  }
+  city.Food = WrapAdd(city.Food, income.OwnFood);
+  city.Gold = WrapAdd(city.Gold, income.OwnGold);
+}
+
 inline Income ComputeIncome(const World& world, int32_t i, int32_t j, int32_t stateSize) {
   IncomeShares shares;
   return ComputeIncome(world, i, j, stateSize, shares);

@@ -19,14 +19,19 @@ constexpr Real FoodPrice(int64_t tax) {
 }  // namespace
 
 void RecruitWarriors(World& world, int32_t i, int32_t j) {
+  const Gostvo& city = world.Gos[i][j];
+  RecruitWarriors(world, i, j, city.Gold, city.Food);
+}
+
+void RecruitWarriors(World& world, int32_t i, int32_t j, int32_t gold, int32_t food) {
   Gostvo& city = world.Gos[i][j];
   const Gostvo& capital = world.CapitalOf(city);
   const Real goldPrice = PerPercent<GoldPrice>(capital.TaxRate);
   const Real foodPrice = PerPercent<FoodPrice>(capital.TaxRate);
 
   // Rounded to nearest, not down: a city may recruit one warrior more than it can pay for.
-  const int64_t byGold = Round(static_cast<Real>(city.Gold) / goldPrice);
-  const int64_t byFood = Round(static_cast<Real>(city.Food) / foodPrice);
+  const int64_t byGold = Round(static_cast<Real>(gold) / goldPrice);
+  const int64_t byFood = Round(static_cast<Real>(food) / foodPrice);
   const int64_t best = std::min(byGold, byFood);
   const int32_t recruits = best > 0 ? Low32(best) : 0;
 

@@ -34,11 +34,13 @@ EMSCRIPTEN_KEEPALIVE int virmal_go_to(WebRun* run, double tick) {
 }
 EMSCRIPTEN_KEEPALIVE double virmal_first(WebRun* run) { return static_cast<double>(run->First()); }
 EMSCRIPTEN_KEEPALIVE double virmal_furthest(WebRun* run) { return static_cast<double>(run->Furthest()); }
-// The states after each tick from the first to the furthest, read in place.
+// The states, and the leader's cities, after each tick from the first to the furthest, read in place.
 EMSCRIPTEN_KEEPALIVE const int32_t* virmal_states_along(WebRun* run, uint32_t* count) {
-  *count = static_cast<uint32_t>(run->StatesAlong().size());
-  return run->StatesAlong().data();
+  *count = static_cast<uint32_t>(run->StatesAlong().states.size());
+  return run->StatesAlong().states.data();
 }
+EMSCRIPTEN_KEEPALIVE const int32_t* virmal_leaders_along(WebRun* run) { return run->StatesAlong().leaders.data(); }
+EMSCRIPTEN_KEEPALIVE double virmal_lines_shown(WebRun* run) { return static_cast<double>(run->LinesShown()); }
 EMSCRIPTEN_KEEPALIVE double virmal_tick(WebRun* run) { return static_cast<double>(run->Tick()); }
 EMSCRIPTEN_KEEPALIVE int virmal_rows(WebRun* run) { return run->Rows(); }
 EMSCRIPTEN_KEEPALIVE int virmal_cols(WebRun* run) { return run->Cols(); }
@@ -57,15 +59,14 @@ EMSCRIPTEN_KEEPALIVE const char* virmal_dump(WebRun* run, uint32_t* size) {
   return dump.data();
 }
 
-EMSCRIPTEN_KEEPALIVE void virmal_draw_world(WebRun* run) { run->DrawWorld(); }
+// The names' glyphs, as WebCanvas::SetGlyphs takes them, copied into the run's canvas.
+EMSCRIPTEN_KEEPALIVE void virmal_set_glyphs(WebRun* run, const uint8_t* masks, int side, const int32_t* advances) {
+  run->Canvas().SetGlyphs(masks, side, advances);
+}
 EMSCRIPTEN_KEEPALIVE int virmal_render(WebRun* run) { return run->Canvas().Render() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE const uint8_t* virmal_pixels(WebRun* run) { return run->Canvas().Pixels(); }
 EMSCRIPTEN_KEEPALIVE int virmal_width(WebRun* run) { return run->Canvas().Width(); }
 EMSCRIPTEN_KEEPALIVE int virmal_height(WebRun* run) { return run->Canvas().Height(); }
-EMSCRIPTEN_KEEPALIVE const void* virmal_names(WebRun* run, uint32_t* count) {
-  *count = static_cast<uint32_t>(run->Canvas().Names().size());
-  return run->Canvas().Names().data();
-}
 EMSCRIPTEN_KEEPALIVE const char* virmal_status(WebRun* run, uint32_t* size) {
   *size = static_cast<uint32_t>(run->Canvas().Status().size());
   return run->Canvas().Status().data();

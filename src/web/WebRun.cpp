@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "log/SyncLogWriter.h"
 #include "view/View.h"
@@ -17,7 +18,7 @@ namespace {
 // and tells the timeline of each tick past the furthest.
 class SliceHook final : public RunHook {
  public:
-  SliceHook(WebCanvas& canvas, Timeline& timeline, std::vector<int32_t>& states, const Rng& rng,
+  SliceHook(WebCanvas& canvas, Timeline& timeline, WebRun::Along& states, const Rng& rng,
             const EventLog& log, double budgetMs)
       : canvas_(canvas),
         timeline_(timeline),
@@ -29,7 +30,8 @@ class SliceHook final : public RunHook {
   bool AfterTick(const World& world, const TickResult& result) override {
     canvas_.EndFrame();
     if (world.TicksDone == timeline_.Furthest() + 1) {
-      states_.push_back(result.States);
+      states_.states.push_back(result.States);
+      states_.leaders.push_back(result.LeaderSize);
       timeline_.Reached(world, rng_.State(), &canvas_, result.GameOver, log_.LinesWritten());
     }
     return Clock::now() < deadline_;
@@ -39,7 +41,7 @@ class SliceHook final : public RunHook {
   using Clock = std::chrono::steady_clock;
   WebCanvas& canvas_;
   Timeline& timeline_;
-  std::vector<int32_t>& states_;
+  WebRun::Along& states_;
   const Rng& rng_;
   const EventLog& log_;
   Clock::time_point deadline_;
@@ -81,6 +83,7 @@ bool WebRun::Start(int32_t rows, int32_t cols, uint32_t seed, int32_t width, int
   over_ = false;
   canvas_.Resize(width, height);
   BeginTimeline();
+  DrawStill();
   return true;
 }
 
@@ -101,13 +104,16 @@ bool WebRun::Load(std::string_view text, const std::string& name, int32_t width,
   over_ = false;
   canvas_.Resize(width, height);
   BeginTimeline();
+  DrawStill();
   return true;
 }
 
 // The timeline starts at the world as it stands: 0, or a loaded world's tick.
 void WebRun::BeginTimeline() {
   timeline_.Start(*world_, rng_.State(), &canvas_, log_->LinesWritten());
-  statesAlong_.assign(1, TallyWorld(*world_).states);
+  const Tally tally = TallyWorld(*world_);
+  statesAlong_.states.assign(1, tally.states);
+  statesAlong_.leaders.assign(1, tally.leaderSize);
 }
 
 LoopResult WebRun::RunOn(EventLog& log, uint64_t ticks, double budgetMs) {
@@ -141,22 +147,25 @@ bool WebRun::GoTo(uint64_t target) {
   target = std::max(target, timeline_.First());
   const uint64_t now = world_->TicksDone;
   const uint64_t reached = std::min(target, timeline_.Furthest());
-  if (reached < now || timeline_.Kept().Nearest(reached).value_or(0) > now) {
-    // One tick short, then that tick replayed, so that the canvas holds its drawing;
-    // the first tick is the world as generated or loaded, drawn as at the start.
-    const uint64_t before = reached > timeline_.First() ? reached - 1 : reached;
+  const std::optional<uint64_t> nearest = timeline_.Kept().Nearest(reached);
+  if (reached < now || nearest.value_or(0) > now) {
     SliceHook frames(canvas_, timeline_, statesAlong_, rng_, *log_, kNoLimitMs);
-    if (!RebuildTick(timeline_.Kept(), before, *world_, rng_, timeline_.ReplayLog(), &canvas_, nullptr, &frames)) {
+    if (!RebuildTick(timeline_.Kept(), reached, *world_, rng_, timeline_.ReplayLog(), &canvas_, nullptr, &frames)) {
       return false;
     }
-    over_ = false;
-    if (reached == before) DrawWorld();
+    over_ = timeline_.Ended() && world_->TicksDone == timeline_.Furthest();
+    // A checkpoint's tick itself is drawn by no tick replayed: the view pass draws it as it stands.
+    if (world_->TicksDone == nearest) DrawStill();
   }
   // On to the tick: replayed up to the furthest, run with the log past it.
   while (world_->TicksDone < target && !over_ && !LogFailed()) {
     if (Advance(target - world_->TicksDone, kNoLimitMs) == 0) break;
   }
-  if (!over_) canvas_.ShowPause();
+  if (over_) {
+    canvas_.HidePause();
+  } else {
+    canvas_.ShowPause();
+  }
   return world_->TicksDone == target;
 }
 
@@ -165,16 +174,16 @@ const std::string& WebRun::Dump() {
   return dump_;
 }
 
-void WebRun::DrawWorld() {
-  for (int32_t r = 1; r <= world_->N; ++r) {
-    for (int32_t c = 1; c <= world_->M; ++c) {
-      const Gostvo& city = world_->Gos[r][c];
-      canvas_.DrawCell((c - 1) * world_->CellW, (r - 1) * world_->CellH, c * world_->CellW, r * world_->CellH,
-                       {static_cast<uint8_t>(city.ColorR), static_cast<uint8_t>(city.ColorG),
-                        static_cast<uint8_t>(city.ColorB)},
-                       city.IsCapital);
-    }
-  }
+void WebRun::DrawStill() {
+  // On a copy: the leader pass names the leader in the world, which a dump
+  // of a world not yet run must not see, and its log line goes nowhere.
+  if (!still_) still_ = std::make_unique<World>();
+  *still_ = *world_;
+  EventLog unwritten;
+  const Tally tally = TallyWorld(*still_);
+  canvas_.BeginStill();
+  DrawMap(*still_, &canvas_);
+  ShowLeader(*still_, tally, unwritten, &canvas_);
   canvas_.EndFrame();
 }
 

@@ -39,8 +39,15 @@ class WebRun {
   // The run's first tick (0, or a loaded world's), the furthest reached.
   uint64_t First() const { return timeline_.First(); }
   uint64_t Furthest() const { return timeline_.Furthest(); }
-  // The states on the map after each tick, first to furthest, for the timeline bar.
-  const std::vector<int32_t>& StatesAlong() const { return statesAlong_; }
+  // After each tick, first to furthest, for the timeline bar and the chart:
+  // the states on the map and the leader's cities.
+  struct Along {
+    std::vector<int32_t> states, leaders;
+  };
+  const Along& StatesAlong() const { return statesAlong_; }
+  // The event log's lines up to the tick shown, for the log panel.
+  // (0 before a run has started: a page asks for its frame whatever it holds.)
+  uint64_t LinesShown() const { return timeline_.Started() ? timeline_.LinesAt(world_->TicksDone) : 0; }
 
   bool Over() const { return over_; }
   bool LogFailed() const { return !logError_.empty(); }
@@ -58,16 +65,18 @@ class WebRun {
   WebCanvas& Canvas() { return canvas_; }
   // For the page's boxes (the tooltip, the outline, the clear view, the chart), read in place.
   const World& Shown() const { return *world_; }
-  // The world's cells, as a tick 0 picture: the generated world before any tick.
-  void DrawWorld();
 
  private:
   void OpenLog();
+  // The world as it stands, drawn by the view's passes as a tick draws it: the
+  // first tick's picture (a world generated or loaded), or a rebuilt tick's.
+  void DrawStill();
   void BeginTimeline();
   // Runs up to `ticks` ticks on `log` within the slice's time.
   LoopResult RunOn(EventLog& log, uint64_t ticks, double budgetMs);
 
   std::unique_ptr<World> world_;
+  std::unique_ptr<World> still_;  // DrawStill's copy, kept: a world is megabytes
   Rng rng_;
   std::unique_ptr<EventLog> log_;
   std::string logBytes_;
@@ -77,7 +86,7 @@ class WebRun {
   // Half the window's budget: with a whole 200 x 200 run's log kept the tab stays within 512 MB.
   static constexpr std::size_t kCheckpointBudget = std::size_t{128} << 20;
   Timeline timeline_{kCheckpointBudget};
-  std::vector<int32_t> statesAlong_;
+  Along statesAlong_;
   bool over_ = false;
 };
 

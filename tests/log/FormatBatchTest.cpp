@@ -177,6 +177,8 @@ TEST(FormatBatch, FreeTextNumbersInDecimalWithMinus) {
 // The passes' lines carry 32-bit numbers, made apart from free text's.
 TEST(FormatBatch, LineNumbersInDecimalWithMinusAtEveryLength) {
   std::vector<int32_t> values = {0, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+  // Every number the small ones' table holds, and its edge.
+  for (int32_t v = -1100; v <= 1100; ++v) values.push_back(v);
   for (int64_t power = 1; power <= 1000000000; power *= 10) {
     for (const int64_t v : {power - 1, power, power + 1, 2 * power, 9 * power}) {
       if (v > INT32_MAX) continue;

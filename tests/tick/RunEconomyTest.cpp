@@ -8,6 +8,7 @@
 
 #include "support/Fixture.h"
 #include "tick/Economy.h"
+#include "world/GenerateWorld.h"
 
 namespace virmal {
 namespace {
@@ -98,6 +99,86 @@ TEST(EconomyPass, RowMajorTurnsEachIncomeBeforeItsAction) {
   // The economy moves no city to another state and counts nothing.
   EXPECT_EQ(world->Gos[2][1].CapCol, 2);
   EXPECT_EQ(capital.Size, 3);
+}
+
+// The turns one at a time, as the rules state them.
+void TurnByTurn(World& world, Rng& rng) {
+  for (int32_t i = 1; i <= world.N; ++i) {
+    for (int32_t j = 1; j <= world.M; ++j) {
+      CollectIncome(world, i, j);
+      ChooseCityAction(world, rng, i, j);
+    }
+  }
+}
+
+// 1 x 3, one state: the capital first, its two cities after it in the same
+// row, paying it a large tribute after its turn. A pass that let a city act
+// on its stocks as they stand later, and not as its turn found them, would
+// recruit or build from the tribute of cities after it.
+std::unique_ptr<World> TributeAfterTurnWorld() {
+  auto world = testing::MakeWorld(1, 3);
+  Gostvo& capital = world->Gos[1][1];
+  capital.Size = 1;
+  capital.TaxRate = 60;
+  capital.GoldRate = 10;
+  capital.FoodRate = 1000;
+  capital.Food = 100000;
+  capital.Gold = 90;
+  for (int32_t c : {2, 3}) {
+    Gostvo& city = world->Gos[1][c];
+    city.IsCapital = false;
+    city.CapRow = 1;
+    city.CapCol = 1;
+    city.GoldRate = 5000;
+    city.FoodRate = 5000;
+  }
+  return world;
+}
+
+// A generated world of the given size and seed.
+std::unique_ptr<World> Generated(int32_t n, int32_t m, uint32_t seed) {
+  auto world = std::make_unique<World>();
+  world->N = n;
+  world->M = m;
+  Rng rng(seed);
+  GenerateWorld(*world, rng);
+  return world;
+}
+
+TEST(EconomyPass, SameAsTurnByTurn) {
+  struct Case {
+    const char* label;
+    std::unique_ptr<World> start;
+    int passes;
+  };
+  Case cases[] = {{"tribute after the turn", TributeAfterTurnWorld(), 3},
+                  {"20 x 30", Generated(20, 30, 5582), 8},
+                  {"60 x 70", Generated(60, 70, 8128), 4}};
+  for (Case& c : cases) {
+    // Several seeds, so that the capital of the hand-set row both builds and recruits.
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+      auto pass = std::make_unique<World>(*c.start);
+      auto turns = std::make_unique<World>(*c.start);
+      Rng passRng(seed), turnsRng(seed);
+      for (int k = 0; k < c.passes; ++k) {
+        RunEconomy(*pass, passRng);
+        TurnByTurn(*turns, turnsRng);
+      }
+      ASSERT_EQ(passRng.State(), turnsRng.State()) << c.label << " seed " << seed;
+      for (int32_t i = 1; i <= pass->N; ++i) {
+        for (int32_t j = 1; j <= pass->M; ++j) {
+          const Gostvo& a = pass->Gos[i][j];
+          const Gostvo& b = turns->Gos[i][j];
+          const Pohod& pa = pass->Pohody[i][j];
+          const Pohod& pb = turns->Pohody[i][j];
+          ASSERT_TRUE(a.Gold == b.Gold && a.Food == b.Food && a.Warriors == b.Warriors && a.Fortress == b.Fortress &&
+                      pa.Active == pb.Active && pa.TargetRow == pb.TargetRow && pa.TargetCol == pb.TargetCol &&
+                      pa.Troops == pb.Troops)
+              << c.label << " seed " << seed << " at " << i << "," << j;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

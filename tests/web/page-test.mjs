@@ -75,6 +75,20 @@ async function pressAndWait(page, key, predicate, ...args) {
   await page.waitForFunction(predicate, {timeout: 20000, polling: 10}, ...args);
 }
 const state = page => page.evaluate(() => [document.body.dataset.state, Number(document.body.dataset.tick)]);
+// The map's pixels as one number (FNV-1a), to compare two pictures without carrying them out of the page.
+const pictureHash = page => page.evaluate(() => {
+  const c = document.getElementById('map'), data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let h = 0x811c9dc5;
+  for (let k = 0; k < data.length; ++k) h = Math.imul(h ^ data[k], 0x01000193);
+  return h >>> 0;
+});
+function headlessRun(dir, rows, cols, seed, ticks) {
+  fs.mkdirSync(dir, {recursive: true});
+  execFileSync(binary, ['--headless', '--rows', String(rows), '--cols', String(cols), '--seed', String(seed),
+                        '--ticks', String(ticks), '--log', 'Srag.log', '--dump', 'final.dump', '--quiet'],
+               {cwd: dir, stdio: ['ignore', 'ignore', 'inherit']});
+  return {dump: fs.readFileSync(path.join(dir, 'final.dump')), log: fs.readFileSync(path.join(dir, 'Srag.log'))};
+}
 
 const suites = {
   // Every reference run a link can make, served from 127.0.0.1: the same bytes.
@@ -117,6 +131,12 @@ const suites = {
     assert.ok(fs.readFileSync(await downloaded(downloads, /^Srag\.log$/)).equals(read('20x30-seed777-60', 'Srag.log')), 'Ctrl+L');
     assert.ok(fs.readFileSync(await downloaded(downloads, /^virmal-seed777-tick60\.dump$/)).equals(read('20x30-seed777-60', 'final.dump')), 'Ctrl+D');
     assert.equal(fs.readFileSync(await downloaded(downloads, /^virmal-tick60\.png$/)).subarray(1, 4).toString(), 'PNG', 'Ctrl+S');
+    // The log panel reads the log's worker from disk too: the last line of the 60 ticks.
+    const lines = new TextDecoder('windows-1251').decode(read('20x30-seed777-60', 'Srag.log')).split('\r\n');
+    lines.pop();
+    await pressAndWait(page, 'l', n => document.getElementById('loglines').dataset.end === String(n), lines.length);
+    assert.equal((await page.$eval('#loglines', e => e.textContent)).split('\n').pop(), lines[lines.length - 1], 'the log panel from disk');
+    await page.keyboard.press('l');
     // R starts and stops a WebM video of the map as shown.
     await pressAndWait(page, 'Space', () => document.body.dataset.state === 'running');
     await page.keyboard.press('r');
@@ -145,6 +165,18 @@ const suites = {
       assert.ok((await pageFile(page, 'logBlob')).equals(fs.readFileSync(path.join(dir, 'Srag.log'))), `${rows}x${cols} seed ${seed} tick ${ticks}: log`);
       // Paused, the address is the moment shown.
       assert.ok(page.url().endsWith(`#rows=${rows}&cols=${cols}&seed=${seed}&tick=${ticks}`), page.url());
+      // The log panel pages through the whole log, the segments kept gzipped too: its start, middle and end.
+      const lines = new TextDecoder('windows-1251').decode(fs.readFileSync(path.join(dir, 'Srag.log'))).split('\r\n');
+      lines.pop();
+      if (lines.length > 16) {
+        await pressAndWait(page, 'l', () => !document.getElementById('logpanel').hidden);
+        for (const at of [0, lines.length >> 1, lines.length - 16]) {
+          await page.$eval('#logpos', (e, at) => { e.value = String(at); e.dispatchEvent(new Event('input')); }, at);
+          await page.waitForFunction(at => document.getElementById('loglines').dataset.first === String(at), {timeout: 20000}, at);
+          assert.deepEqual((await page.$eval('#loglines', e => e.textContent)).split('\n'), lines.slice(at, at + 16), `the log panel at line ${at}`);
+        }
+        await page.keyboard.press('l');
+      }
       console.log(`ok ${rows}x${cols} seed ${seed} tick ${ticks}`);
     }
     fs.rmSync(dir, {recursive: true, force: true});
@@ -153,7 +185,8 @@ const suites = {
   // The canvas holds the map: each cell exactly the rectangle of --picture-size W x H, in its state's colour.
   async canvas(browser, server) {
     const page = await browser.newPage();
-    for (const [rows, cols, seed, ticks] of [[7, 9, 3, 8], [20, 30, 777, 60]]) {
+    // Tick 0: the generated world, drawn by the same passes as every tick.
+    for (const [rows, cols, seed, ticks] of [[7, 9, 3, 8], [20, 30, 777, 60], [9, 11, 42, 0]]) {
       await page.goto('about:blank');
       await page.goto(server.url + `index.html#rows=${rows}&cols=${cols}&seed=${seed}&tick=${ticks}`);
       await waitFor(page, 'paused', ticks);
@@ -164,7 +197,7 @@ const suites = {
       });
       const cw = Math.floor(width / cols), ch = Math.floor(height / rows);
       const at = (x, y) => pixels.slice((y * width + x) * 4, (y * width + x) * 4 + 3);
-      let checked = 0;
+      let checked = 0, capitals = 0;
       for (const line of dump) {
         const f = line.split(',');
         const [r, c] = [Number(f[0]), Number(f[1])];
@@ -176,20 +209,26 @@ const suites = {
           assert.deepEqual(at(x1 + cw - 1, y1 + ch - 1), colour, `ring of capital ${r},${c}`);
           const y = y1 + 1, x = x1 + 1 + ((y - x1 - 1) & 7);
           if (x < x1 + cw - 1 && ch > 2) assert.deepEqual(at(x, y), colour, `hatch of capital ${r},${c}`);
+          // Before the first tick nothing lies under a hatch but the white of a new picture (below the name).
+          const low = y1 + ch - 2, gap = x1 + 1 + ((low + 4 - x1 - 1) & 7);
+          if (ticks === 0 && gap < x1 + cw - 1 && ch > 3) assert.deepEqual(at(gap, low), [255, 255, 255], `under the hatch of ${r},${c}`);
+          ++capitals;
           continue;
         }
         assert.deepEqual(at(x1 + (cw >> 1), y1 + (ch >> 1)), colour, `centre of ${r},${c}`);
         assert.deepEqual(at(x1 + cw - 1, y1 + ch - 1), colour, `last pixel of ${r},${c}`);
         ++checked;
       }
-      assert.ok(checked > 0);
+      assert.ok(checked + capitals === rows * cols, `${checked} cells and ${capitals} capitals on the map`);
       // Right of and below the last cells the picture is left white.
       if (width > cols * cw) assert.deepEqual(at(cols * cw, 0), [255, 255, 255]);
       if (height > rows * ch) assert.deepEqual(at(0, rows * ch), [255, 255, 255]);
-      console.log(`ok ${rows}x${cols}: ${checked} cells on ${width} x ${height}`);
+      console.log(`ok ${rows}x${cols} at tick ${ticks}: ${checked} cells and ${capitals} capitals on ${width} x ${height}`);
       // Pixel for pixel the command line's --png of the same size, but for the capitals' cells, where the
       // names are drawn in another font: on the map whose names fit inside their cells.
-      if (cw < 60) continue;
+      if (ticks === 0) assert.notEqual(await page.$eval('#status', e => e.textContent), '', 'the leader pass drew the status line');
+      // (--png of tick 0 is the white of a new picture: no tick has drawn on it.)
+      if (cw < 60 || ticks === 0) continue;
       const dir = tmpDir();
       execFileSync(binary, ['--headless', '--rows', String(rows), '--cols', String(cols), '--seed', String(seed),
                             '--ticks', String(ticks), '--png', 'map.png', '--picture-size', `${width}x${height}`,
@@ -236,14 +275,26 @@ const suites = {
     await page.mouse.move(mapAt.x + box.w * 6 + 2, mapAt.y + box.h * 3 + 2);
     await page.waitForFunction(() => !document.getElementById('tip').hidden, {timeout: 5000});
     assert.match(await page.$eval('#tip', e => e.textContent), /^Строка 4, столбец 7: /);
+    // The panel reads its lines from the log's worker: each check waits for the screenful asked for.
+    const panel = (filter, first = null) => page.waitForFunction((f, n) => {
+      const e = document.getElementById('loglines');
+      return e.dataset.filter === f && e.textContent !== '' && (n === null || e.dataset.first === String(n));
+    }, {timeout: 20000}, filter, first);
     await pressAndWait(page, 'l', () => !document.getElementById('logpanel').hidden);
+    await panel('');
     const all = await page.$eval('#loglines', e => e.textContent.split('\n'));
     assert.ok(all.length > 3, 'the log panel shows the run so far');
     await page.type('#logfilter', 'убили');
+    await panel('убили');
     const some = await page.$eval('#loglines', e => e.textContent.split('\n'));
     assert.ok(all.some(l => !l.includes('убили')), 'the run so far has lines of other kinds');
     assert.ok(some.length > 0 && some.every(l => l.includes('убили')), `the filter let through: ${some.find(l => !l.includes('убили'))}`);
-    await page.$eval('#logfilter', e => { e.value = ''; e.blur(); });
+    await page.$eval('#logfilter', e => { e.value = ''; e.dispatchEvent(new Event('input')); e.blur(); });
+    // The whole log is there to page through: the slider's start is the log's first line.
+    await page.$eval('#logpos', e => { e.value = '0'; e.dispatchEvent(new Event('input')); });
+    await panel('', 0);
+    const firstLine = new TextDecoder('windows-1251').decode(await pageFile(page, 'logBlob')).split('\r\n')[0];
+    assert.equal((await page.$eval('#loglines', e => e.textContent)).split('\n')[0], firstLine, 'the log panel at its start');
     await page.focus('body');
     for (const [key, id] of [['v', 'clear'], ['g', 'chart'], ['l', 'logpanel']]) {
       await pressAndWait(page, key, (box, shown) => document.getElementById(box).hidden === !shown, id, key !== 'l');
@@ -267,6 +318,10 @@ const suites = {
     await page.goto('about:blank');
     await page.goto(server.url + 'index.html#rows=200&cols=200&seed=1&tick=1000000');
     await page.waitForFunction(() => document.body.dataset.state === 'running' && Number(document.body.dataset.tick) >= 2, {timeout: 60000});
+    // With the log panel open and its filter searching the megabytes each tick writes.
+    await pressAndWait(page, 'l', () => !document.getElementById('logpanel').hidden);
+    await page.$eval('#logfilter', e => { e.value = 'убили'; e.dispatchEvent(new Event('input')); });
+    await panel('убили');
     const answers = [];
     for (let k = 0; k < 5; ++k) {
       const t0 = performance.now();
@@ -286,14 +341,7 @@ const suites = {
     const page = await browser.newPage();
     const [rows, cols, seed] = [20, 30, 3];
     const native = tmpDir(), downloads = tmpDir();
-    const headless = ticks => {
-      const dir = path.join(native, String(ticks));
-      fs.mkdirSync(dir);
-      execFileSync(binary, ['--headless', '--rows', String(rows), '--cols', String(cols), '--seed', String(seed),
-                            '--ticks', String(ticks), '--log', 'Srag.log', '--dump', 'final.dump', '--quiet'],
-                   {cwd: dir, stdio: ['ignore', 'ignore', 'inherit']});
-      return {dump: fs.readFileSync(path.join(dir, 'final.dump')), log: fs.readFileSync(path.join(dir, 'Srag.log'))};
-    };
+    const headless = ticks => headlessRun(path.join(native, String(ticks)), rows, cols, seed, ticks);
     const want = {0: headless(0), 17: headless(17), 50: headless(50)};
     const cdp = await page.createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
@@ -306,13 +354,13 @@ const suites = {
       return bytes;
     };
     const at = t => document.body.dataset.tick === String(t) && document.body.dataset.state === 'paused';
-    const clickBar = async t => {
-      const {x, y} = await page.$eval('#timelinebar', (bar, t) => {
+    const clickBar = async (t, on = page) => {
+      const {x, y} = await on.$eval('#timelinebar', (bar, t) => {
         const r = bar.getBoundingClientRect(), first = Number(bar.dataset.first), last = Number(bar.dataset.furthest);
         return {x: r.left + 1 + (t - first) / (last - first) * (bar.width - 1), y: r.top + r.height / 2};
       }, t);
-      await page.mouse.click(x, y);
-      await page.waitForFunction(at, {timeout: 20000, polling: 10}, t);
+      await on.mouse.click(x, y);
+      await on.waitForFunction(at, {timeout: 20000, polling: 10}, t);
     };
     await page.goto(server.url + `index.html#rows=${rows}&cols=${cols}&seed=${seed}&tick=40`);
     await waitFor(page, 'paused', 40);
@@ -333,9 +381,38 @@ const suites = {
     await pressAndWait(page, 'PageDown', at, 150);
     await pressAndWait(page, 'PageUp', at, 50);
     assert.ok((await pageFile(page, 'dumpBlob')).equals(want[50].dump), 'PgDn then PgUp: tick 50 again');
+    console.log('ok back and forth over 0..50: dumps and log as headless');
+    // Going back shows the tick at once as a link straight to it shows it: the picture (the colours under
+    // the capitals' hatches too), the chart's points, and the log panel up to the tick's last line. On a
+    // map with a checkpoint every tick, and on one whose ticks between checkpoints are replayed.
+    const straight = await browser.newPage();
+    const cp1251 = new TextDecoder('windows-1251');
+    for (const [r, c, s, ticks] of [[20, 30, 3, [13, 0, 29]], [60, 70, 5, [13, 12, 0, 29]]]) {
+      const url = t => server.url + `index.html#rows=${r}&cols=${c}&seed=${s}&tick=${t}`;
+      await page.goto('about:blank');
+      await page.goto(url(30));
+      await waitFor(page, 'paused', 30);
+      await pressAndWait(page, 'g', () => document.getElementById('chart').dataset.points === '31');
+      await pressAndWait(page, 'l', () => !document.getElementById('logpanel').hidden);
+      for (const t of ticks) {
+        await clickBar(t);
+        const log = headlessRun(path.join(native, `${r}x${c}-${t}`), r, c, s, t).log;
+        const lines = cp1251.decode(log).split('\r\n');
+        lines.pop();
+        await page.waitForFunction(n => document.getElementById('loglines').dataset.end === String(n), {timeout: 20000},
+                                   lines.length);
+        const shown = await page.$eval('#loglines', e => e.textContent);
+        assert.equal(shown.split('\n').pop(), lines.length ? lines[lines.length - 1] : '', `${r}x${c} at ${t}: the log panel's last line`);
+        assert.equal(await page.$eval('#chart', e => e.dataset.points), '31', 'the chart keeps the ticks past the one shown');
+        await straight.goto('about:blank');
+        await straight.goto(url(t));
+        await waitFor(straight, 'paused', t);
+        assert.equal(await pictureHash(page), await pictureHash(straight), `${r}x${c}: back at ${t}, the picture of a link to ${t}`);
+      }
+      console.log(`ok ${r}x${c} back to ${ticks.join(', ')}: picture, chart and log panel as straight there`);
+    }
     fs.rmSync(native, {recursive: true, force: true});
     fs.rmSync(downloads, {recursive: true, force: true});
-    console.log('ok back and forth over 0..50: dumps and log as headless');
   },
 
   // A bad dump gets the command line's message in role=alert, and the run shown goes on as it was.

@@ -115,7 +115,10 @@ TEST_F(XvfbRewindTest, KeysAndTheBarGoBackAndTheLogHoldsEachTickOnce) {
   Keys("Next");
   for (int k = 0; k < 13; ++k) Keys("Right");
   EXPECT_TRUE(SaveDump(150) == Headless(150, "h.dump")) << "not at tick 150";
-  EXPECT_TRUE(Slurp(log.string()) == Headless(150, "h.log")) << "the log is not the headless log of 150 ticks";
+  // The window's log is written on the log's own thread: it may trail the dump a moment.
+  const std::string headlessLog = Headless(150, "h.log");
+  EXPECT_TRUE(WaitFor([&] { return Slurp(log.string()) == headlessLog; }, 20s))
+      << "the log is not the headless log of 150 ticks";
 
   const int status = program.Stop(SIGTERM);
   ASSERT_TRUE(WIFEXITED(status));

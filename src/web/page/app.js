@@ -30,6 +30,10 @@
       return r.arrayBuffer();
     });
   }
+  // The page's own line to the log's worker, for the log panel's lines and searches.
+  const logChannel = new MessageChannel();
+  logWorker.postMessage({port: logChannel.port1}, [logChannel.port1]);
+  const logAsk = logChannel.port2;
   const ready = new Promise((resolve, reject) => {
     waiting.set('ready', resolve);
     const channel = new MessageChannel();
@@ -74,8 +78,10 @@
       tick = m.tick;
       if (m.timeline) { span = m.timeline; span.tick = m.tick; drawTimeline(); }
       goingTo = false;
-      addChartPoint(m.point);
-      addLogLines(m.lines);
+      if (m.timeline) addChartPoints(m.timeline.points, m.timeline.first);
+      if (!$('chart').hidden) drawChart();
+      logEnd = m.linesShown;
+      if (!$('logpanel').hidden) refreshLog();
       if (m.cells) drawClearView(m.cells);
       if (tipAt && m.bitmap) askCity(tipAt);
       status = m.status;
@@ -202,7 +208,7 @@
     'I — сведения о прогоне',
     'V — вид: как задумано или ясный',
     'G — график',
-    'L — журнал (последние строки, с фильтром)',
+    'L — журнал (весь прогон до показанного такта; колесо и ползунок листают, фильтр ищет во всём журнале)',
     'R — запись видео (WebM): начать или остановить',
     'Мышь над картой — город и граница его государства',
     'Ctrl+S — сохранить картинку (PNG)',
@@ -264,71 +270,176 @@
 
   // The boxes over the map: the chart, the log panel, the tooltip and the state's outline, the clear view.
   let shape = {rows: 0, cols: 0};
-  let points = [];
-  let logLines = [];
-  const kLogLines = 2000;
+  // The chart: the states and the leader's cities after every tick from the first to the furthest.
+  let chart = {first: 0, states: [], leaders: []};
+  // The log panel: the run's lines up to the tick shown (logEnd), read from the
+  // log's worker a screenful at a time, so that it pages through the whole log
+  // kept there; with a filter, the numbers of the lines that hold its text, the
+  // last kMostMatches of them, as the window's log holds its latest lines.
+  const kLogRows = 16, kMostMatches = 100000;
+  let logEnd = 0, logTop = 0, logFollowing = true;
+  let logFilter = '', logMatches = [], logSearchedTo = 0, logSearch = 0, logAsked = 0, logSearching = false;
+  let logInFlight = false, logAgain = false;
   function resetRunBoxes() {
     span = null;
     drawTimeline();
-    points = [];
-    logLines = [];
+    chart = {first: 0, states: [], leaders: []};
     drawChart();
+    logEnd = logTop = logSearchedTo = 0;
+    logMatches = [];
+    logFollowing = true;
+    ++logSearch;
+    logSearching = false;
     showLog();
   }
-  function addChartPoint(p) {
-    if (!p) return;
-    // A tick reached before is on the chart already: its cursor shows where the run is.
-    if (!points.length || points[points.length - 1].tick < p.tick) points.push(p);
-    if (points.length > 4000) points = points.filter((q, k) => k % 2 === 0 || k === points.length - 1);
-    if (!$('chart').hidden) drawChart();
+  function addChartPoints(p, first) {
+    if (!p || !p.states.length) return;
+    // A run's first points start its series; points of another run than the one charted are not its.
+    if (p.from === first && chart.states.length && chart.first + chart.states.length !== p.from) chart = {first, states: [], leaders: []};
+    if (!chart.states.length) chart.first = p.from;
+    if (p.from !== chart.first + chart.states.length) return;
+    for (let k = 0; k < p.states.length; ++k) { chart.states.push(p.states[k]); chart.leaders.push(p.leaders[k]); }
   }
+  // Drawn as the window draws it: the states on a logarithmic axis (a run
+  // starts with thousands and ends with one), the leader's share of the map in
+  // per cent, at most one point a pixel, and a line at the tick shown when the
+  // run is taken back before its furthest.
   function drawChart() {
     const c = $('chartcanvas'), x = c.getContext('2d');
     x.fillStyle = '#fff';
     x.fillRect(0, 0, c.width, c.height);
-    if (points.length < 1) return;
-    const first = points[0].tick, last = Math.max(points[points.length - 1].tick, first + 1);
-    const most = Math.max(10, ...points.map(p => p.states));
-    const line = (colour, value, top) => {
+    const count = chart.states.length;
+    $('chart').dataset.points = String(count);
+    if (count < 1) return;
+    const cities = Math.max(shape.rows * shape.cols, 1);
+    const first = chart.first, last = Math.max(first + count - 1, first + 1);
+    const left = 30, width = c.width - 40, top = 10, height = c.height - 30;
+    const most = Math.max(10, ...chart.states.filter((_, k) => k % Math.max(1, Math.floor(count / 4096)) === 0));
+    const logMost = Math.log10(most);
+    const px = t => left + width * (t - first) / (last - first);
+    const stride = Math.max(1, Math.ceil(count / width));
+    const line = (colour, value) => {
       x.strokeStyle = colour;
       x.beginPath();
-      points.forEach((p, k) => {
-        const px = 30 + (c.width - 40) * (p.tick - first) / (last - first), py = c.height - 20 - (c.height - 30) * value(p) / top;
-        if (k === 0) x.moveTo(px, py); else x.lineTo(px, py);
-      });
+      for (let k = 0; k < count; k += stride) {
+        const py = top + height * (1 - value(k));
+        if (k === 0) x.moveTo(px(first + k), py); else x.lineTo(px(first + k), py);
+      }
+      const end = count - 1;
+      x.lineTo(px(first + end), top + height * (1 - value(end)));
       x.stroke();
     };
-    line('#00c', p => p.states, most);
-    line('#c00', p => p.share, 100);
+    line('#00c', k => Math.log10(Math.max(chart.states[k], 1)) / logMost);
+    line('#c00', k => chart.leaders[k] / cities);
     x.fillStyle = '#000';
     x.font = '11px sans-serif';
     x.fillText(String(most), 2, 14);
-    x.fillText(`такт ${first}`, 30, c.height - 4);
-    x.fillText(`такт ${points[points.length - 1].tick}`, c.width - 80, c.height - 4);
-    // The tick shown, when going back has left it behind the chart's end.
-    if (tick < points[points.length - 1].tick) {
-      const px = 30 + (c.width - 40) * (tick - first) / (last - first);
+    x.fillText('1', 2, top + height);
+    x.fillText(`такт ${first}`, left, c.height - 4);
+    x.fillText(`такт ${first + count - 1}`, c.width - 80, c.height - 4);
+    if (tick < first + count - 1) {
       x.strokeStyle = '#888';
       x.beginPath();
-      x.moveTo(px, 10);
-      x.lineTo(px, c.height - 20);
+      x.moveTo(px(tick), top);
+      x.lineTo(px(tick), top + height);
       x.stroke();
     }
   }
-  function addLogLines(lines) {
-    if (!lines || !lines.length) return;
-    logLines.push(...lines);
-    if (logLines.length > kLogLines) logLines = logLines.slice(-kLogLines);
-    if (!$('logpanel').hidden) showLog();
+
+  // How many of the matches lie before line `end`.
+  function matchesBefore(end) {
+    let low = 0, high = logMatches.length;
+    while (low < high) { const mid = (low + high) >> 1; if (logMatches[mid] < end) low = mid + 1; else high = mid; }
+    return low;
   }
+  function logLength() { return logFilter ? matchesBefore(logEnd) : logEnd; }
+  // New lines searched as they come; then the screenful shown again.
+  function refreshLog() {
+    if (logFilter && logSearchedTo < logEnd && !logSearching) {
+      logSearching = true;
+      const id = logSearch;
+      logAsk.postMessage({type: 'find', id, text: logFilter, from: logSearchedTo, to: logEnd, most: kMostMatches});
+    }
+    showLog();
+  }
+  logAsk.onmessage = e => {
+    const m = e.data;
+    if (m.type === 'found') {
+      if (m.id !== logSearch) return;
+      logSearching = false;
+      const last = logMatches.length ? logMatches[logMatches.length - 1] : -1;
+      logMatches = logMatches.concat(m.numbers.filter(n => n > last));
+      if (logMatches.length > kMostMatches) logMatches = logMatches.slice(-kMostMatches);
+      logSearchedTo = Math.max(logSearchedTo, m.to);
+      refreshLog();
+    } else if (m.type === 'lines') {
+      // One screenful asked at a time: a run at full pace sends frames faster than a segment unpacks.
+      logInFlight = false;
+      if (m.id === logAsked) {
+        const box = $('loglines');
+        box.textContent = m.text.join('\n');
+        box.dataset.first = String(m.numbers[0] ?? 0);
+        box.dataset.filter = m.filter;
+        box.dataset.end = String(m.end);
+      }
+      if (logAgain) {
+        logAgain = false;
+        showLog();
+      } else if (!m.whole) {
+        // Lines still on their way to the log's worker: asked again shortly, as a paused run sends no frame.
+        setTimeout(() => { if (!logInFlight) showLog(); }, 50);
+      }
+    }
+  };
   function showLog() {
-    const filter = $('logfilter').value.toLowerCase();
-    const shown = filter ? logLines.filter(l => l.toLowerCase().includes(filter)) : logLines;
-    const box = $('loglines');
-    box.textContent = shown.slice(-500).join('\n');
-    box.scrollTop = box.scrollHeight;
+    const length = logLength();
+    const most = Math.max(length - kLogRows, 0);
+    if (logFollowing) logTop = most;
+    logTop = Math.min(Math.max(logTop, 0), most);
+    const slider = $('logpos');
+    slider.max = String(most);
+    slider.value = String(logTop);
+    const numbers = [];
+    for (let k = logTop; k < Math.min(logTop + kLogRows, length); ++k) numbers.push(logFilter ? logMatches[k] : k);
+    const taken = span && tick < span.furthest ? ` (до такта ${tick})` : '';
+    $('logstatus').textContent = !length ? (logSearching ? 'Поиск…' : 'Строк нет') :
+      (logFilter ? `Строк с «${logFilter}»: ${length}${length >= kMostMatches ? ' (последние)' : ''}` : `Строк журнала: ${length}`) +
+      `, показаны ${logTop + 1}–${logTop + numbers.length}${taken}${logSearching ? ', поиск…' : ''}`;
+    if (!numbers.length) {
+      ++logAsked;
+      const box = $('loglines');
+      box.textContent = '';
+      box.dataset.filter = logFilter;
+      box.dataset.end = String(logEnd);
+      return;
+    }
+    if (logInFlight) { logAgain = true; return; }
+    logInFlight = true;
+    const tail = logFollowing && !logFilter ? {end: logEnd, rows: kLogRows} : null;
+    logAsk.postMessage({type: 'lines', id: ++logAsked, numbers, tail, filter: logFilter, end: logEnd});
   }
-  $('logfilter').addEventListener('input', showLog);
+  $('logfilter').addEventListener('input', () => {
+    logFilter = $('logfilter').value;
+    logMatches = [];
+    logSearchedTo = 0;
+    ++logSearch;
+    logSearching = false;
+    logFollowing = true;
+    refreshLog();
+  });
+  // Scrolled up, the panel stays where it is; back at the newest line it follows the run again.
+  $('loglines').addEventListener('wheel', e => {
+    e.preventDefault();
+    logTop += Math.sign(e.deltaY) * Math.max(1, Math.round(Math.abs(e.deltaY) / 40)) * 3;
+    logFollowing = logTop >= logLength() - kLogRows;
+    showLog();
+  });
+  $('logpos').addEventListener('input', () => {
+    logTop = Number($('logpos').value);
+    logFollowing = logTop >= Number($('logpos').max);
+    showLog();
+  });
+  $('logpos').addEventListener('change', () => body.focus());
 
   function cellSize() {
     return {w: Math.floor(canvas.width / Math.max(shape.cols, 1)), h: Math.floor(canvas.height / Math.max(shape.rows, 1))};
@@ -483,7 +594,7 @@
       fillInfo();
     } else if (key === 'v' || key === 'V' || key === 'м' || key === 'М') toggleClearView();
     else if (key === 'g' || key === 'G' || key === 'п' || key === 'П') { $('chart').hidden = !$('chart').hidden; drawChart(); }
-    else if (key === 'l' || key === 'L' || key === 'д' || key === 'Д') { $('logpanel').hidden = !$('logpanel').hidden; showLog(); }
+    else if (key === 'l' || key === 'L' || key === 'д' || key === 'Д') { $('logpanel').hidden = !$('logpanel').hidden; refreshLog(); }
     else if (key === 'r' || key === 'R' || key === 'к' || key === 'К') toggleRecording();
     else if (key === 'n' || key === 'N' || key === 'т' || key === 'Т') {
       if (state === 'over' || state === 'ready') startFromFields();

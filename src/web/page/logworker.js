@@ -2,44 +2,164 @@
 // The run's log, kept compressed as it comes (a whole 200 x 200 run writes
 // 1.5 GB) on a thread of its own, so that compressing never slows the ticks.
 // Raw bytes gather to a segment; each segment is gzipped by itself, in order;
-// the whole log is the segments unpacked one after another.
+// the whole log is the segments unpacked one after another. Each segment
+// knows its lines' numbers, so that the log panel can read any line of the
+// run, and search them all, by unpacking only the segments it needs.
 const kSegment = 8 << 20;
-let raw = [], rawSize = 0;
-let segments = [];  // promises of compressed Blobs, in the log's order
+// The segment being gathered, and where each of its lines starts, as they come.
+let raw = new Uint8Array(1 << 16), rawSize = 0, rawStarts = [0];
+// In the log's order: {first: its first line's number, lines, blob: a promise of the gzipped bytes}.
+let segments = [];
+let lines = 0;      // whole lines held, raw ones included
+let epoch = 0;      // a new run's lines are others: answers for an older run are dropped
+const cp1251 = new TextDecoder('windows-1251');
+
+function append(bytes) {
+  if (rawSize + bytes.byteLength > raw.byteLength) {
+    const grown = new Uint8Array(Math.max(raw.byteLength * 2, rawSize + bytes.byteLength));
+    grown.set(raw.subarray(0, rawSize));
+    raw = grown;
+  }
+  raw.set(bytes, rawSize);
+  for (let k = bytes.indexOf(10); k >= 0; k = bytes.indexOf(10, k + 1)) rawStarts.push(rawSize + k + 1);
+  rawSize += bytes.byteLength;
+}
+const rawLines = () => rawStarts.length - 1;
 
 function flushSegment() {
   if (rawSize === 0) return;
-  const blob = new Blob(raw);
-  raw = []; rawSize = 0;
-  segments.push(new Response(blob.stream().pipeThrough(new CompressionStream('gzip'))).blob());
+  // Until its compression is done (behind the others, on a busy run) the
+  // segment's lines are read from its raw bytes, which then go.
+  const bytes = raw.subarray(0, rawSize);
+  const segment = {first: lines - rawLines(), lines: rawLines(), open: {bytes, starts: rawStarts, first: lines - rawLines()}};
+  segment.blob = new Response(new Blob([bytes]).stream().pipeThrough(new CompressionStream('gzip'))).blob();
+  segment.blob.then(() => { segment.open = null; }, () => {});
+  segments.push(segment);
+  raw = new Uint8Array(1 << 16); rawSize = 0; rawStarts = [0];
+}
+
+async function unpack(blob) {
+  return new Uint8Array(await new Response(blob.stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer());
 }
 
 async function wholeLog() {
   flushSegment();
   const parts = [];
   for (const segment of segments.slice()) {
-    parts.push(await new Response((await segment).stream().pipeThrough(new DecompressionStream('gzip'))).blob());
+    parts.push(await new Response((await segment.blob).stream().pipeThrough(new DecompressionStream('gzip'))).blob());
   }
   return new Blob(parts, {type: 'application/octet-stream'});
 }
 
-// The tick worker's port: its chunks, a new run, and the requests for the whole log, in its order.
+// A segment's bytes and where each of its lines starts: the segment being
+// gathered as it stands, a gzipped one unpacked, the last two kept (the panel
+// reads a screenful at a time, mostly of one segment).
+const unpacked = new Map();
+async function segmentLines(index) {
+  if (index >= segments.length) return {bytes: raw, starts: rawStarts, first: lines - rawLines()};
+  if (segments[index].open) return segments[index].open;
+  if (unpacked.has(index)) return unpacked.get(index);
+  const {first, blob} = segments[index];
+  const bytes = await unpack(await blob);
+  const starts = [0];
+  for (let k = bytes.indexOf(10); k >= 0; k = bytes.indexOf(10, k + 1)) starts.push(k + 1);
+  const found = {bytes, starts, first};
+  if (unpacked.size >= 2) unpacked.delete(unpacked.keys().next().value);
+  unpacked.set(index, found);
+  return found;
+}
+// The segment holding line `number` (segments.length: the raw bytes).
+function segmentOf(number) {
+  let low = 0, high = segments.length;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (segments[mid].first + segments[mid].lines <= number) low = mid + 1; else high = mid;
+  }
+  return low;
+}
+function lineText(part, k) {
+  let end = part.starts[k + 1] - 1;
+  if (end > part.starts[k] && part.bytes[end - 1] === 13) --end;
+  return cp1251.decode(part.bytes.subarray(part.starts[k], end));
+}
+
+// The lines numbered in `numbers` (ascending), as text.
+async function readLines(numbers) {
+  const out = [];
+  for (const number of numbers) {
+    if (number >= lines) break;
+    const part = await segmentLines(segmentOf(number));
+    out.push(lineText(part, number - part.first));
+  }
+  return out;
+}
+
+// The numbers of the lines from..to (not beyond) that hold `text`, any case,
+// the last `most` of them: the panel's filter over the whole log.
+async function findLines(text, from, to, most, asked) {
+  let found = [];
+  const needle = text.toLowerCase();
+  to = Math.min(to, lines);
+  for (let index = segmentOf(Math.max(to - 1, 0)); index >= 0 && found.length < most; --index) {
+    if (asked !== epoch) return null;
+    const part = await segmentLines(index);
+    const within = [];
+    for (let k = Math.max(from - part.first, 0); k < part.starts.length - 1 && part.first + k < to; ++k) {
+      if (lineText(part, k).toLowerCase().includes(needle)) within.push(part.first + k);
+    }
+    found = within.concat(found);
+    if (part.first <= from) break;
+  }
+  return found.slice(-most);
+}
+
+// Each port: the tick worker's (its chunks, a new run and the requests for the
+// whole log, in its order) or the page's (the panel's lines and searches).
 onmessage = event => {
   const port = event.data.port;
   port.onmessage = async e => {
     const m = e.data;
     if (m.type === 'chunk') {
-      raw.push(m.bytes);
-      rawSize += m.bytes.byteLength;
-      if (rawSize >= kSegment) flushSegment();
+      const before = rawLines();
+      append(m.bytes);
+      lines += rawLines() - before;
+      // A segment ends at a line's end, so that no line is split between two.
+      if (rawSize >= kSegment && m.bytes[m.bytes.byteLength - 1] === 10) flushSegment();
     } else if (m.type === 'reset') {
-      raw = []; rawSize = 0; segments = [];
+      raw = new Uint8Array(1 << 16); rawSize = 0; rawStarts = [0]; segments = []; lines = 0; ++epoch;
+      unpacked.clear();
     } else if (m.type === 'whole') {
       try {
         port.postMessage({type: 'log', id: m.id, blob: await wholeLog()});
       } catch (error) {
         port.postMessage({type: 'error', id: m.id, message: 'the log could not be unpacked: ' + (error.message || error)});
       }
+    } else if (m.type === 'lines') {
+      // Always answered, if with nothing: the panel asks for one screenful at a time.
+      let text = [];
+      // The newest lines, following the run: those held, which may trail the run's by a chunk on its way.
+      if (m.tail) {
+        const to = Math.min(m.tail.end, lines);
+        m.numbers = [];
+        for (let n = Math.max(to - m.tail.rows, 0); n < to; ++n) m.numbers.push(n);
+      }
+      try {
+        text = await readLines(m.numbers);
+      } catch (error) {
+        console.error('the log panel\'s lines: ' + (error.message || error));
+      }
+      port.postMessage({type: 'lines', id: m.id, numbers: m.numbers.slice(0, text.length), text, filter: m.filter,
+                        end: m.tail ? Math.min(m.tail.end, lines) : m.end,
+                        whole: !m.tail || m.tail.end <= lines});
+    } else if (m.type === 'find') {
+      const asked = epoch;
+      let numbers = [];
+      try {
+        numbers = await findLines(m.text, m.from, m.to, m.most, asked);
+      } catch (error) {
+        console.error('the log panel\'s search: ' + (error.message || error));
+      }
+      if (numbers && asked === epoch) port.postMessage({type: 'found', id: m.id, numbers, to: Math.min(m.to, lines)});
     }
   };
 };

@@ -12,6 +12,46 @@ let pace = 10;     // ticks a second; 0: as fast as possible
 let lastSlice = 0;
 let offscreen = null, ctx = null;
 const cp1251 = new TextDecoder('windows-1251');
+// Each byte's character, for the names' glyphs.
+const cp1251Codes = Array.from(cp1251.decode(Uint8Array.from({length: 256}, (_, k) => k)), ch => ch.charCodeAt(0));
+
+// The names' glyphs in the page's font, rendered once here and blended into the
+// pixels by the core (WebCanvas::SetGlyphs): one fillText a name costs more than
+// a 200 x 200 map's ticks when most cities are capitals.
+const kNameFont = '11px "MS Sans Serif", "DejaVu Sans", "Liberation Sans", sans-serif';
+const kGlyphSide = 16;
+let glyphs = null;  // {masks, advances}: where they lie in the core's memory
+function makeGlyphs() {
+  const side = kGlyphSide, atlas = new OffscreenCanvas(side * 16, side * 16);
+  const x = atlas.getContext('2d', {willReadFrequently: true});
+  x.font = kNameFont;
+  x.textBaseline = 'top';
+  x.fillStyle = '#000';
+  const advances = new Int32Array(256);
+  for (let b = 32; b < 256; ++b) {
+    const ch = String.fromCharCode(cp1251Codes[b]);
+    advances[b] = Math.round(x.measureText(ch).width * 64);
+    x.fillText(ch, (b % 16) * side + 1, Math.floor(b / 16) * side);
+  }
+  const data = x.getImageData(0, 0, side * 16, side * 16).data;
+  const masks = core._malloc(256 * side * side), advancesAt = core._malloc(256 * 4);
+  for (let b = 0; b < 256; ++b) {
+    const left = (b % 16) * side, top = Math.floor(b / 16) * side;
+    for (let gy = 0; gy < side; ++gy) {
+      for (let gx = 0; gx < side; ++gx) {
+        core.HEAPU8[masks + (b * side + gy) * side + gx] = b < 32 ? 0 : data[((top + gy) * side * 16 + left + gx) * 4 + 3];
+      }
+    }
+  }
+  core.HEAP32.set(advances, advancesAt >> 2);
+  glyphs = {masks, advances: advancesAt};
+}
+// A new run of the core, drawing the names with the glyphs.
+function newCoreRun() {
+  const made = core._virmal_new();
+  if (glyphs) core._virmal_set_glyphs(made, glyphs.masks, kGlyphSide, glyphs.advances);
+  return made;
+}
 
 // The log's bytes go to the log's own worker (logworker.js), which keeps them compressed.
 let logPort = null;
@@ -22,12 +62,6 @@ function drainLog() {
   const ptr = core._virmal_log_data(run);
   const bytes = core.HEAPU8.slice(ptr, ptr + size);
   core._virmal_log_clear(run);
-  // The panel shows only the last lines: only the slice's end is decoded.
-  const tail = cp1251.decode(bytes.subarray(Math.max(0, size - 64 * 1024))).split('\r\n');
-  tail.pop();
-  if (size > 64 * 1024) tail.shift();
-  logTail.push(...tail.slice(-kTailLines));
-  if (logTail.length > kTailLines) logTail = logTail.slice(-kTailLines);
   logPort.postMessage({type: 'chunk', bytes}, [bytes.buffer]);
 }
 
@@ -64,20 +98,6 @@ function worldView() {
   };
 }
 
-// The chart's point of the tick shown: the states standing and the leader's share of the map.
-function chartPoint(w, rows, cols) {
-  let states = 0, leader = 0;
-  for (let r = 1; r <= rows; ++r) {
-    for (let c = 1; c <= cols; ++c) {
-      if (!w.capital(r, c)) continue;
-      const size = w.int(r, c, 'size');
-      if (size > 0) ++states;
-      leader = Math.max(leader, size);
-    }
-  }
-  return {tick: core._virmal_tick(run), states, share: 100 * leader / (rows * cols)};
-}
-
 // The clear view's cells: colour and capital flag, four bytes a cell.
 function cellBytes(w, rows, cols) {
   const bytes = new Uint8Array(rows * cols * 4);
@@ -90,32 +110,37 @@ function cellBytes(w, rows, cols) {
   return bytes;
 }
 let wantCells = false;
-let logTail = [];  // the log's last lines since the last frame, for the log panel
-const kTailLines = 500;
 
 function stateName() {
   if (core._virmal_over(run)) return 'over';
   return running ? 'running' : 'paused';
 }
 
-// The ticks reached, for the timeline bar: the first and the furthest, and the
-// states along them, at most kTimelineBuckets values (each a bucket's last).
+// The ticks reached, for the timeline bar and the chart: the first and the
+// furthest, the states along them for the bar, at most kTimelineBuckets values
+// (each a bucket's last), and for the chart the states and the leader's cities
+// after each tick not sent before, one point a tick, as the window's chart has.
 const kTimelineBuckets = 1024;
+let pointsSent = 0;
 function timeline() {
   const countAt = core._malloc(4);
   const at = core._virmal_states_along(run, countAt) >> 2;
   const count = core.HEAPU32[countAt >> 2];
   core._free(countAt);
+  const leadersAt = core._virmal_leaders_along(run) >> 2;
   const buckets = Math.min(count, kTimelineBuckets);
   const states = new Int32Array(buckets);
   for (let k = 0; k < buckets; ++k) states[k] = core.HEAP32[at + Math.floor((k + 1) * count / buckets) - 1];
-  return {first: core._virmal_first(run), furthest: core._virmal_furthest(run), states};
+  const first = core._virmal_first(run);
+  const points = {from: first + pointsSent, states: core.HEAP32.slice(at + pointsSent, at + count),
+                  leaders: core.HEAP32.slice(leadersAt + pointsSent, leadersAt + count)};
+  pointsSent = count;
+  return {first, furthest: core._virmal_furthest(run), states, points};
 }
 
-// The last tick's picture: the core's pixels, then the capitals' names on top.
+// The last tick's picture: the core's pixels, the capitals' names blended in.
 // `light` sends the tick and the state without the picture: a run at full pace
-// shows a few pictures a second, since a 200 x 200 map's 40,000 names cost more
-// than its ticks (bench/web).
+// shows a few pictures a second and spends its time on the ticks.
 let lastPicture = 0;
 const kPictureEveryMs = 250;
 function postFrame(light = false) {
@@ -125,8 +150,7 @@ function postFrame(light = false) {
   const rows = core._virmal_rows(run), cols = core._virmal_cols(run), world = worldView();
   const message = {type: 'frame', tick: core._virmal_tick(run), state: stateName(), rows, cols,
                    status: cp1251.decode(text(at => core._virmal_status(run, at))),
-                   point: chartPoint(world, rows, cols), lines: logTail, timeline: timeline()};
-  logTail = [];
+                   timeline: timeline(), linesShown: core._virmal_lines_shown(run)};
   if (wantCells) message.cells = cellBytes(world, rows, cols);
   if (fresh && w > 0 && h > 0) {
     if (!offscreen || offscreen.width !== w || offscreen.height !== h) {
@@ -135,19 +159,6 @@ function postFrame(light = false) {
     }
     const ptr = core._virmal_pixels(run);
     ctx.putImageData(new ImageData(new Uint8ClampedArray(core.HEAPU8.buffer, ptr, w * h * 4), w, h), 0, 0);
-    const countAt = core._malloc(4);
-    const names = core._virmal_names(run, countAt);
-    const count = core.HEAPU32[countAt >> 2];
-    core._free(countAt);
-    ctx.fillStyle = '#000';
-    ctx.font = '11px "MS Sans Serif", "DejaVu Sans", "Liberation Sans", sans-serif';
-    ctx.textBaseline = 'top';
-    const i32 = core.HEAP32, u8 = core.HEAPU8;
-    for (let k = 0; k < count; ++k) {
-      const at = names + 16 * k;
-      const size = u8[at + 8];
-      ctx.fillText(cp1251.decode(u8.slice(at + 9, at + 9 + size)), i32[at >> 2], i32[(at >> 2) + 1]);
-    }
     message.bitmap = offscreen.transferToImageBitmap();
     postMessage(message, [message.bitmap]);
   } else {
@@ -202,7 +213,8 @@ function newRun() {
   target = null;
   resetLog();
   if (run) core._virmal_delete(run);
-  run = core._virmal_new();
+  run = newCoreRun();
+  pointsSent = 0;
 }
 
 function withString(s, f) {
@@ -218,6 +230,7 @@ const handlers = {
     // The whole log comes back through the same port, after every chunk sent before the request.
     logPort.onmessage = e => postMessage(e.data);
     core = await VirmalCore({wasmBinary: m.wasm, onAbort: what => postMessage({type: 'error', message: 'the run stopped: ' + what})});
+    makeGlyphs();
     postMessage({type: 'ready'});
   },
   start(m) {
@@ -226,7 +239,6 @@ const handlers = {
       postMessage({type: 'error', message: core.UTF8ToString(core._virmal_error(run))});
       return;
     }
-    core._virmal_draw_world(run);
     if (m.tick !== undefined && m.tick !== null) {
       target = m.tick;
       running = target > 0;
@@ -235,12 +247,13 @@ const handlers = {
     }
     pace = m.pace ?? pace;
     lastSlice = performance.now();
-    postFrame();
+    // A run that goes on at once shows its first ticks' pictures instead: a big map's names cost more than a slice.
+    postFrame(running);
     if (running) schedule(0);
   },
   load(m) {
     // Parsed into a run of its own, so that a bad file leaves the one shown as it was.
-    const candidate = core._virmal_new();
+    const candidate = newCoreRun();
     const bytes = new Uint8Array(m.bytes);
     const ptr = core._malloc(bytes.length + 1);
     core.HEAPU8.set(bytes, ptr);
@@ -255,7 +268,6 @@ const handlers = {
     newRun();
     core._virmal_delete(run);
     run = candidate;
-    core._virmal_draw_world(run);
     postMessage({type: 'loaded', rows: core._virmal_rows(run), cols: core._virmal_cols(run)});
     postFrame();
   },
