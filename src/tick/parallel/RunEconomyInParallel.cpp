@@ -378,10 +378,13 @@ void RunBlocks(World& world, EconomyScratch& scratch, RowStep later, int thread,
     ClaimAndFinish(world, scratch, b, later);
   }
   if (!afterSteps || scratch.afterCampaigns == nullptr) return;
-  // The campaigns trail the last actions by a few rows.
-  scratch.campaignsDone.Await();
-  if (scratch.campaignsFailed.load()) return;
-  AwaitFinished(scratch);
+  // The campaigns trail the last actions by a few rows. A thread that would
+  // have to sleep for them leaves its blocks to the caller, which takes any
+  // not begun: a wait that parks and wakes cost more CPU than the step it
+  // awaits (bench/speed's team section, 200 x 200 seed 1).
+  if (!scratch.campaignsDone.SpinFor() || scratch.campaignsFailed.load()) return;
+  const auto all = static_cast<uint32_t>(blocks);
+  if (!scratch.blocksFinished.SpinFor([all](uint32_t finished) { return finished == all; })) return;
   for (int b = thread; b < blocks; b += threads) ClaimAfterCampaigns(world, scratch, b);
 }
 
