@@ -2,7 +2,8 @@
 // in one program: a city's income and a recruitment, the two formulas that
 // cost the tick the most, over fixed-seed fields. Only where long double is
 // the x87's 80-bit type (x86 with GCC or Clang); BM_Tick in a build with
-// VIRMAL_SOFT_FLOAT=ON gives the cost over a whole tick.
+// VIRMAL_SOFT_FLOAT=ON gives the cost over a whole tick, and bench/speed the
+// whole run's. The single steps follow, for a change to one of them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -85,6 +86,58 @@ void BM_RecruitFormula(benchmark::State& state) {
 }
 BENCHMARK(BM_RecruitFormula<long double>);
 BENCHMARK(BM_RecruitFormula<SoftExtended>);
+
+// The steps the formulas are made of, one kind at a time, each type its own
+// way: a share times a field rounded to an integer (income, dispatch, the
+// charges), a field over a price rounded (recruitment), a sum of shares.
+template <typename R>
+std::vector<R> Shares(const std::vector<Fields>& fields) {
+  std::vector<R> shares;
+  for (const Fields& f : fields) shares.push_back(static_cast<R>(f.gold + 1) / (f.size + 7));
+  return shares;
+}
+
+template <typename R>
+void BM_FieldTimesShareRounded(benchmark::State& state) {
+  const std::vector<Fields> fields = MakeFields();
+  const std::vector<R> shares = Shares<R>(fields);
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (std::size_t k = 0; k < fields.size(); ++k) sum += Nearest(shares[k] * fields[k].goldRate);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fields.size()));
+}
+BENCHMARK(BM_FieldTimesShareRounded<long double>);
+BENCHMARK(BM_FieldTimesShareRounded<SoftExtended>);
+
+template <typename R>
+void BM_FieldOverShareRounded(benchmark::State& state) {
+  const std::vector<Fields> fields = MakeFields();
+  const std::vector<R> shares = Shares<R>(fields);
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (std::size_t k = 0; k < fields.size(); ++k) sum += Nearest(static_cast<R>(fields[k].food) / shares[k]);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fields.size()));
+}
+BENCHMARK(BM_FieldOverShareRounded<long double>);
+BENCHMARK(BM_FieldOverShareRounded<SoftExtended>);
+
+template <typename R>
+void BM_SumOfSharesRounded(benchmark::State& state) {
+  const std::vector<Fields> fields = MakeFields();
+  const std::vector<R> shares = Shares<R>(fields);
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (std::size_t k = 0; k + 1 < shares.size(); ++k) sum += Nearest(shares[k] + shares[k + 1]);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fields.size() - 1));
+}
+BENCHMARK(BM_SumOfSharesRounded<long double>);
+BENCHMARK(BM_SumOfSharesRounded<SoftExtended>);
 
 }  // namespace
 

@@ -10,6 +10,11 @@ namespace {
 using namespace texts;
 
 std::size_t Digits(uint64_t magnitude) {
+  // Nearly every number in the log is below 1000: three compares, no
+  // dependent divisions (callgrind on a one-job sweep counts the difference).
+  if (magnitude < 10) return 1;
+  if (magnitude < 100) return 2;
+  if (magnitude < 1000) return 3;
   std::size_t n = 1;
   while (magnitude >= 10) {
     magnitude /= 10;

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "shell/FileIdentity.h"
@@ -11,17 +13,29 @@
 namespace virmal {
 namespace {
 
+// Why `dir`, which its permissions let this user write, would still make no
+// new file, or "". Root passes access() everywhere, yet the kernel's own
+// file systems (/proc, /sys) make no file for anyone: known by their type.
+std::string WhyNoNewFileIn(const std::string& dir) {
+  struct statfs system {};
+  if (::statfs(dir.c_str(), &system) == 0 && (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC))
+    return "a kernel file system, where no file can be made";
+  return "";
+}
+
 std::string WhyDirectoryRefuses(const std::string& dir) {
   struct stat info {};
-  const char* reason = nullptr;
+  std::string reason;
   if (::stat(dir.c_str(), &info) != 0) {
     reason = std::strerror(errno);
   } else if (!S_ISDIR(info.st_mode)) {
     reason = std::strerror(ENOTDIR);
   } else if (::access(dir.c_str(), W_OK | X_OK) != 0) {
     reason = std::strerror(errno);  // EACCES, or EROFS even for root
+  } else {
+    reason = WhyNoNewFileIn(dir);
   }
-  return reason ? "its directory " + dir + ": " + reason : "";
+  return reason.empty() ? "" : "its directory " + dir + ": " + reason;
 }
 
 bool MayShare(const RunFile& a, const RunFile& b) {

@@ -1,7 +1,6 @@
 // `virmal sweep merge DIR`: the shards' files into the files of one sweep,
 // after checking that every run of the plan is there exactly once.
 #include <dirent.h>
-#include <fstream>
 #include <map>
 #include <ostream>
 #include <set>
@@ -15,6 +14,7 @@
 #include "sweep/ResultFile.h"
 #include "sweep/Results.h"
 #include "sweep/Rows.h"
+#include "sweep/ShardStreams.h"
 #include "sweep/Sweep.h"
 #include "sweep/SweepDir.h"
 
@@ -112,11 +112,20 @@ bool ReadShardRuns(const std::string& dir, const Plan& plan, const Shard& shard,
 }
 
 // The next line of a shard's series file, which must be of run `id`, tick `tick`.
-bool NextTickRow(std::ifstream& in, const std::string& path, uint64_t id, uint64_t tick, std::string& line,
+bool NextTickRow(ShardStreams& inputs, uint64_t k, uint64_t id, uint64_t tick, std::string& line,
                  std::string& error) {
-  if (!std::getline(in, line)) {
-    error = path + " ends before run " + std::to_string(id) + " tick " + std::to_string(tick);
-    return false;
+  const std::string& path = inputs.Path(k);
+  switch (inputs.Next(k, line, error)) {
+    case ShardStreams::Got::kLine:
+      break;
+    case ShardStreams::Got::kEnd:
+      error = path + " ends before run " + std::to_string(id) + " tick " + std::to_string(tick);
+      return false;
+    case ShardStreams::Got::kCut:
+      error = path + " ends in the middle of a line";
+      return false;
+    case ShardStreams::Got::kFailed:
+      return false;
   }
   const std::string expected = std::to_string(id) + "," + std::to_string(tick) + ",";
   if (line.compare(0, expected.size(), expected) != 0) {
@@ -138,39 +147,41 @@ Merged MergeSeries(const std::string& dir, const Plan& plan, const std::vector<s
                    const std::vector<ResultCheck>& checks, ResultFile& series, const std::string& seriesPath,
                    std::string& error) {
   const uint64_t count = rows.size();
-  std::vector<std::ifstream> inputs(count);
   std::vector<std::string> paths(count);
+  for (uint64_t k = 0; k < count; ++k) paths[k] = InDir(dir, Shard{k, count, false}.FileName("series", ".csv"));
+  ShardStreams inputs(std::move(paths), MergeOpenFileBudget());
   std::vector<FileSum> read(count);
   auto take = [&](uint64_t k, const std::string& line) {
     read[k].bytes += line.size() + 1;
     read[k].crc = Crc32("\n", Crc32(line, read[k].crc));
   };
+  std::string line;
   for (uint64_t k = 0; k < count; ++k) {
-    paths[k] = InDir(dir, Shard{k, count, false}.FileName("series", ".csv"));
-    inputs[k].open(paths[k], std::ios::binary);
-    std::string header;
-    if (!inputs[k] || !std::getline(inputs[k], header) || header + "\n" != kSeriesHeader) {
-      error = paths[k] + " does not begin with the header of series.csv";
+    const ShardStreams::Got got = inputs.Next(k, line, error);
+    if (got == ShardStreams::Got::kFailed) return Merged::kBadShard;
+    if (got != ShardStreams::Got::kLine || line + "\n" != kSeriesHeader) {
+      error = inputs.Path(k) + " does not begin with the header of series.csv";
       return Merged::kBadShard;
     }
-    take(k, header);
+    take(k, line);
   }
   if (!series.Open(seriesPath, error) || !series.Write(kSeriesHeader, error)) return Merged::kNotWritten;
-  std::string line;
   for (uint64_t id = 0; id < plan.RunCount(); ++id) {
     const uint64_t k = id % count;
     RowHead head;
     const std::string& row = rows[k][id / count];
     ParseRowHead(std::string_view(row).substr(0, row.size() - 1), head);
     for (uint64_t tick = 1; tick <= head.ticks; ++tick) {
-      if (!NextTickRow(inputs[k], paths[k], id, tick, line, error)) return Merged::kBadShard;
+      if (!NextTickRow(inputs, k, id, tick, line, error)) return Merged::kBadShard;
       take(k, line.substr(0, line.size() - 1));
       if (!series.Write(line, error)) return Merged::kNotWritten;
     }
   }
   for (uint64_t k = 0; k < count; ++k) {
-    if (inputs[k].peek() != std::char_traits<char>::eof()) {
-      error = paths[k] + " holds rows after the last run of its shard";
+    const ShardStreams::Got got = inputs.Next(k, line, error);
+    if (got == ShardStreams::Got::kFailed) return Merged::kBadShard;
+    if (got != ShardStreams::Got::kEnd) {
+      error = inputs.Path(k) + " holds rows after the last run of its shard";
       return Merged::kBadShard;
     }
     const Shard shard{k, count, false};
@@ -181,7 +192,7 @@ Merged MergeSeries(const std::string& dir, const Plan& plan, const std::vector<s
       return Merged::kBadShard;
     }
     if (read[k].bytes != sum->bytes || read[k].crc != sum->crc) {
-      error = ChangedFile(paths[k], checkPath);
+      error = ChangedFile(inputs.Path(k), checkPath);
       return Merged::kBadShard;
     }
   }

@@ -66,7 +66,8 @@ int RunSweep(int argc, char** argv, const SweepHooks& hooks, std::ostream& out, 
                "virmal sweep");
   app.footer("\nFor example: virmal sweep --maps 20x30,50x50 --seeds 1-1000 --series --out results\n"
              "Exit status: 0 done; 1 a file could not be written; 2 a bad plan or argument (nothing is\n"
-             "touched); 128 + the signal after SIGINT or SIGTERM (the finished runs are kept).");
+             "touched); 128 + the signal after SIGINT, SIGTERM or SIGHUP (a closed terminal): the\n"
+             "finished runs are kept, the files written are whole, and the same command resumes.");
   // Counts are read as text: CLI11 takes -1 for an unsigned number.
   std::string maps, seeds, planFile, dir, shardText, ticksText, shardsText, mergeShardsText;
   std::optional<uint64_t> ticks, shards;

@@ -27,7 +27,7 @@ struct SweepHooks {
 
 // argv[0] is "sweep". Exit status: 0 done, 1 a file could not be written,
 // 2 a bad plan or argument (one line on `err`, nothing touched),
-// 128 + the signal when stopped by SIGINT or SIGTERM.
+// 128 + the signal when stopped by SIGINT, SIGTERM or SIGHUP.
 int RunSweep(int argc, char** argv, const SweepHooks& hooks, std::ostream& out, std::ostream& err);
 
 // One line for the program's usage.

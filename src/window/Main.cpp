@@ -434,7 +434,7 @@ int RunWindow(int argc, char** argv, const Options& options, std::optional<Saved
 
   TFmMain form(settings);
   if (!seed && !load) std::cerr << "virmal: seed " << form.Seed() << "\n";
-  // SIGINT and SIGTERM only set a flag; it is looked at between events.
+  // SIGINT, SIGTERM and SIGHUP only set a flag; it is looked at between events.
   QTimer stopWatch;
   QObject::connect(&stopWatch, &QTimer::timeout, [&form] {
     if (!StopRequested()) return;

@@ -31,6 +31,14 @@
 #error "SoftExtended needs a 128-bit integer type (GCC or Clang on a 64-bit CPU)"
 #endif
 
+// The 128-bit products and quotients in 32-bit digits, as WebAssembly needs
+// them; set elsewhere only to test that form against the x87.
+#if !defined(VIRMAL_SOFT_HALVES) && defined(__wasm__)
+#define VIRMAL_SOFT_HALVES 1
+#elif !defined(VIRMAL_SOFT_HALVES)
+#define VIRMAL_SOFT_HALVES 0
+#endif
+
 namespace virmal {
 
 // The range error for a result outside what SoftExtended holds; never inlined,
@@ -52,16 +60,23 @@ class SoftExtended {
 
   // Every 32- and 64-bit integer is exact: it fits the 64-bit significand.
   template <std::integral I>
-  constexpr SoftExtended(I v) {  // NOLINT: as implicit as the conversion it stands for
-    uint64_t magnitude = static_cast<uint64_t>(v);
+  [[gnu::always_inline]] constexpr SoftExtended(I v) {  // NOLINT: as implicit as the conversion it stands for
+    // The fields are 32-bit: on x86-64 counted in 32 bits, a few steps fewer
+    // (1.6 % of a run's instructions, bench/speed's soft type); WebAssembly's
+    // code came out shorter from the 64-bit count (bench/web).
+    using U = std::conditional_t<(sizeof(I) <= 4 && !VIRMAL_SOFT_HALVES), uint32_t, uint64_t>;
+    U magnitude = static_cast<U>(v);
     if constexpr (std::is_signed_v<I>) {
       neg_ = v < 0;
-      magnitude = neg_ ? 0 - magnitude : magnitude;
+      magnitude = neg_ ? U{0} - magnitude : magnitude;
     }
-    if (magnitude == 0) return;
-    const int lead = __builtin_clzll(magnitude);
-    mant_ = magnitude << lead;
-    exp_ = 63 - lead;
+    // Counted as if bit 0 were set: 0 then gets the exponent 0 with no branch,
+    // and no other value's count changes.
+    constexpr int kSpare = 64 - 8 * static_cast<int>(sizeof(U));
+    const int lead = sizeof(U) == 4 ? __builtin_clz(static_cast<uint32_t>(magnitude | 1))
+                                    : __builtin_clzll(static_cast<uint64_t>(magnitude | 1));
+    mant_ = static_cast<uint64_t>(magnitude) << (lead + kSpare);
+    exp_ = 63 - kSpare - lead;
   }
 
   // A value given by its encoding; only zeros and normal numbers are accepted.
@@ -86,15 +101,16 @@ class SoftExtended {
   // The nearest 64-bit integer, ties to even, as the x87's FISTP gives it:
   // out of range gives INT64_MIN. (Zero has exponent 0 and comes out as 0.)
   [[gnu::always_inline]] constexpr int64_t ToNearestInt64() const {
-    if (exp_ < -1) return 0;           // |x| < 1/2
-    if (exp_ >= 63) return INT64_MIN;  // |x| >= 2^63: out of range, or -2^63 itself
-    const int shift = 63 - exp_;       // 1..64 bits below the point
-    const uint64_t whole = (mant_ >> 1) >> (shift - 1);
-    const uint64_t fraction = mant_ << (64 - shift);  // its top bit the half
+    if (exp_ >= 63) [[unlikely]] return INT64_MIN;  // |x| >= 2^63: out of range, or -2^63 itself
+    // Below 1/2 (exponent -2 or less) every bit is cleared: 0, with no branch,
+    // as the passes round small amounts as often as large ones.
+    const bool small = exp_ < -1;
+    const int32_t point = small ? 0 : exp_ + 1;  // bits at or above 1/2: 0 to 63
+    const uint64_t whole = (mant_ >> 1) >> (63 - point);
+    const uint64_t fraction = small ? 0 : mant_ << point;  // its top bit the half
+    // At most 2^63 (from 2^63 - 1/2 up), which negates to itself: INT64_MIN either way.
     const uint64_t nearest = whole + RoundsUp(whole, fraction);
-    if (nearest > static_cast<uint64_t>(INT64_MAX)) return INT64_MIN;  // 2^63 either way
-    const uint64_t sign = 0 - static_cast<uint64_t>(neg_);
-    return static_cast<int64_t>((nearest ^ sign) - sign);
+    return static_cast<int64_t>(neg_ ? 0 - nearest : nearest);
   }
 
   friend constexpr SoftExtended operator-(SoftExtended x) {
@@ -142,32 +158,38 @@ class SoftExtended {
 
   [[gnu::always_inline]] friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) {
     const bool neg = a.neg_ != b.neg_;
-    if (a.mant_ == 0 || b.mant_ == 0) return Zero(neg);
-    const U128 product = static_cast<U128>(a.mant_) * b.mant_;
-    // Significands in [1, 2) make a product in [1, 4): its top bit is bit 127 or 126.
-    uint64_t high = static_cast<uint64_t>(product >> 64);
-    uint64_t low = static_cast<uint64_t>(product);
-    const int lead = static_cast<int>(1 - (high >> 63));
-    high = (high << lead) | ((low >> 63) & static_cast<uint64_t>(lead));
-    low <<= lead;
-    return Rounded(neg, a.exp_ + b.exp_ + 1 - lead, high, low);
+    // A nonzero significand has its top bit set: both have it unless one is 0.
+    if (static_cast<int64_t>(a.mant_ & b.mant_) >= 0) return Zero(neg);
+    // Significands in [1, 2) make a product in [1, 4): its top bit is bit 127
+    // or 126, and in the second case it moves up one.
+    uint64_t low = 0;
+    uint64_t high = MultiplyWide(a.mant_, b.mant_, low);
+    const uint64_t top = high >> 63;
+    const uint64_t up = top ^ 1;
+    high = (high << up) | ((low >> 63) & up);
+    low <<= up;
+    return Rounded(neg, a.exp_ + b.exp_ + static_cast<int32_t>(top), high, low);
   }
 
   [[gnu::always_inline]] friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b) {
     const bool neg = a.neg_ != b.neg_;
-    if (b.mant_ == 0) FailSoftExtended("a division by zero");
-    if (a.mant_ == 0) return Zero(neg);
-    // One 128-by-64 division of a * 2^63 or a * 2^64, whichever gives a 64-bit
-    // quotient; the remainder against half the divisor rounds it. (A quotient
-    // of two 64-bit significands is never exactly halfway, but the rule is kept.)
+    // Both significands have their top bit set unless one is 0.
+    if (static_cast<int64_t>(a.mant_ & b.mant_) >= 0) [[unlikely]] {
+      if (b.mant_ == 0) FailSoftExtended("a division by zero");
+      return Zero(neg);
+    }
+    // One 128-by-64 division of a * 2^64 or a * 2^63, whichever gives a 64-bit
+    // quotient q, remainder r. It rounds up exactly when r > b / 2: it is never
+    // halfway, as 2r = b would make b = 2 * dividend / (2q + 1), whose odd
+    // divisor leaves b the dividend's 2^64 or more as a factor, yet b < 2^64.
+    // So r > floor(b / 2) is the whole rule, ties to even never arising.
     const uint64_t atLeast = a.mant_ >= b.mant_ ? 1 : 0;
     const uint64_t high = a.mant_ >> atLeast;
-    const uint64_t low = (atLeast << 63) & (a.mant_ << 63);
+    const uint64_t low = (0 - atLeast) & (a.mant_ << 63);
     uint64_t remainder = 0;
     const uint64_t quotient = DivideWide(high, low, b.mant_, remainder);
-    const uint64_t toNext = b.mant_ - remainder;
-    const uint64_t up = (remainder > toNext) | ((remainder == toNext) & quotient);
-    return Incremented(neg, a.exp_ - b.exp_ - 1 + static_cast<int32_t>(atLeast), quotient, up & 1);
+    const uint64_t up = remainder > (b.mant_ >> 1) ? 1 : 0;
+    return Incremented(neg, a.exp_ - b.exp_ - 1 + static_cast<int32_t>(atLeast), quotient, up);
   }
 
   friend constexpr bool operator==(SoftExtended a, SoftExtended b) { return (a <=> b) == 0; }
@@ -190,16 +212,45 @@ class SoftExtended {
 
   // 1 when a significand with these bits below it rounds up: more than half,
   // or half and odd. Arithmetic, not a branch: it goes either way at random.
+  // Adding just under a half, or a half to an odd significand, carries out of
+  // the 64 bits exactly then.
   [[gnu::always_inline]] static constexpr uint64_t RoundsUp(uint64_t kept, uint64_t below) {
-    constexpr uint64_t kHalf = uint64_t{1} << 63;
-    return ((below > kHalf) | ((below == kHalf) & kept)) & 1;
+    constexpr uint64_t kJustUnderHalf = (uint64_t{1} << 63) - 1;
+    const uint64_t sum = below + (kJustUnderHalf + (kept & 1));
+    return sum < below ? 1 : 0;
   }
 
-  // high:low / divisor, for high < divisor: the quotient fits 64 bits. On
-  // x86-64 that is one DIV; the compiler's 128-bit division calls a library
-  // routine that takes a fifth of the time of a tick's arithmetic.
+  // The 128-bit product a * b: its high half returned, its low half in `low`.
+  // One MUL on a 64-bit CPU; WebAssembly has no such multiply, and the
+  // compiler's 128-bit one is a call to a library routine that multiplies
+  // all of 128 by 128 bits, so there it is four 32-by-32-bit products.
+  [[gnu::always_inline]] static constexpr uint64_t MultiplyWide(uint64_t a, uint64_t b, uint64_t& low) {
+#if VIRMAL_SOFT_HALVES
+    constexpr uint64_t kDigit = 0xFFFFFFFF;
+    const uint64_t a0 = a & kDigit, a1 = a >> 32, b0 = b & kDigit, b1 = b >> 32;
+    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    // Below 3 * 2^32: the three terms of weight 2^32 never overflow.
+    const uint64_t middle = (p00 >> 32) + (p01 & kDigit) + (p10 & kDigit);
+    low = (middle << 32) | (p00 & kDigit);
+    return p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+#else
+    const U128 product = static_cast<U128>(a) * b;
+    low = static_cast<uint64_t>(product);
+    return static_cast<uint64_t>(product >> 64);
+#endif
+  }
+
+  // high:low / divisor, for high < divisor and a divisor with its top bit set
+  // (a significand): the quotient fits 64 bits. On x86-64 that is one DIV; the
+  // compiler's 128-bit division calls a library routine that takes a fifth of
+  // the time of a tick's arithmetic.
   [[gnu::always_inline]] static constexpr uint64_t DivideWide(uint64_t high, uint64_t low, uint64_t divisor,
                                                               uint64_t& remainder) {
+#if VIRMAL_SOFT_HALVES
+    // WebAssembly has no wide division either, and the library's 128-bit routine
+    // took an eighth of the browser page's run (bench/web).
+    return DivideByHalves(high, low, divisor, remainder);
+#else
 #if defined(__x86_64__)
     if (!std::is_constant_evaluated()) {
       uint64_t quotient;
@@ -207,42 +258,37 @@ class SoftExtended {
       return quotient;
     }
 #endif
-#if defined(__wasm__)
-    // WebAssembly has no wide division either, and the library's 128-bit routine
-    // took an eighth of the browser page's run (bench/web): two 64-bit divisions
-    // by the divisor's top half, each corrected, as in Knuth's algorithm D.
-    if (!std::is_constant_evaluated()) return DivideByHalves(high, low, divisor, remainder);
-#endif
     const U128 dividend = (static_cast<U128>(high) << 64) | low;
     const uint64_t quotient = static_cast<uint64_t>(dividend / divisor);
     remainder = low - quotient * divisor;
     return quotient;
+#endif
   }
 
-  // high:low / divisor for high < divisor, in 32-bit digits (Hacker's Delight's divlu).
-  static constexpr uint64_t DivideByHalves(uint64_t high, uint64_t low, uint64_t divisor, uint64_t& remainder) {
+  // high:low / divisor as above, in two 64-bit divisions by the divisor's top
+  // 32 bits, each giving a 32-bit digit of the quotient that is at most 2 too
+  // large, as the divisor's top bit is set (Knuth's algorithm D; Hacker's
+  // Delight's divlu with no normalizing shift).
+  [[gnu::always_inline]] static constexpr uint64_t DivideByHalves(uint64_t high, uint64_t low, uint64_t divisor,
+                                                                  uint64_t& remainder) {
     constexpr uint64_t kDigit = uint64_t{1} << 32;
-    const int shift = __builtin_clzll(divisor);
-    const uint64_t v = divisor << shift;
-    const uint64_t vHigh = v >> 32, vLow = v & (kDigit - 1);
-    const uint64_t top = (high << shift) | (shift ? low >> (64 - shift) : 0);
-    const uint64_t rest = low << shift;
-    const uint64_t restHigh = rest >> 32, restLow = rest & (kDigit - 1);
-    uint64_t q1 = top / vHigh, guess = top - q1 * vHigh;
-    while (q1 >= kDigit || q1 * vLow > guess * kDigit + restHigh) {
+    const uint64_t vHigh = divisor >> 32, vLow = divisor & (kDigit - 1);
+    const uint64_t lowHigh = low >> 32, lowLow = low & (kDigit - 1);
+    uint64_t q1 = high / vHigh, guess = high - q1 * vHigh;
+    while (q1 >= kDigit || q1 * vLow > guess * kDigit + lowHigh) {
       --q1;
       guess += vHigh;
       if (guess >= kDigit) break;
     }
-    const uint64_t middle = top * kDigit + restHigh - q1 * v;  // wraps to the true value, below v
+    const uint64_t middle = high * kDigit + lowHigh - q1 * divisor;  // wraps to the true value, below the divisor
     uint64_t q0 = middle / vHigh;
     guess = middle - q0 * vHigh;
-    while (q0 >= kDigit || q0 * vLow > guess * kDigit + restLow) {
+    while (q0 >= kDigit || q0 * vLow > guess * kDigit + lowLow) {
       --q0;
       guess += vHigh;
       if (guess >= kDigit) break;
     }
-    remainder = (middle * kDigit + restLow - q0 * v) >> shift;
+    remainder = middle * kDigit + lowLow - q0 * divisor;
     return q1 * kDigit + q0;
   }
 

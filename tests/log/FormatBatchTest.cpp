@@ -226,7 +226,7 @@ TEST(FormatBatch, AppendsAndGrowsTheBuffer) {
 // A count of the log adds up sizes instead of making text: every kind, with
 // names of every length and numbers of every length and sign.
 TEST(FormattedSize, IsTheSizeOfTheTextOfEveryKind) {
-  const int64_t numbers[] = {0, 7, -7, 10, 99, -100, 123456, -999999, INT32_MAX, INT32_MIN, INT64_MAX, INT64_MIN};
+  const int64_t numbers[] = {0, 7, -7, 10, 99, -100, 999, -1000, 123456, -999999, INT32_MAX, INT32_MIN, INT64_MAX, INT64_MIN};
   int checked = 0;
   ByteBuffer made;
   for (uint8_t kind = 0; kind < kLogRecordKinds; ++kind) {
@@ -250,7 +250,7 @@ TEST(FormattedSize, IsTheSizeOfTheTextOfEveryKind) {
       }
     }
   }
-  EXPECT_EQ(checked, static_cast<int>(kLogRecordKinds) * 6 * 12);
+  EXPECT_EQ(checked, static_cast<int>(kLogRecordKinds) * 6 * 14);
 }
 
 }  // namespace

@@ -183,6 +183,9 @@ struct Unwritable {
   const char* path;    // the message names it
   int error;           // and the system's reason
   const char* setup;   // "ro-dir", "ro-file", "kernel-dir" or ""
+  // In a kernel's file system, what one who may write its directory (root) is
+  // told instead of the system's reason: its permissions allow what it never does.
+  const char* kernelWhy = nullptr;
 };
 
 void PrintTo(const Unwritable& row, std::ostream* os) { *os << row.label; }
@@ -221,7 +224,10 @@ TEST_P(UnwritableOutput, RefusedBeforeTheFirstTickWithNoFileMade) {
   ASSERT_EQ(lines.size(), 1u) << result.err;
   EXPECT_EQ(lines[0].rfind("virmal: cannot write the ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find(row.path), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find(std::strerror(row.error)), std::string::npos) << lines[0];
+  const std::string dir = fs::path(row.path).parent_path().string();
+  const bool writableKernelDir = row.kernelWhy && ::access(dir.c_str(), W_OK | X_OK) == 0;
+  EXPECT_NE(lines[0].find(writableKernelDir ? row.kernelWhy : std::strerror(row.error)), std::string::npos)
+      << lines[0];
   EXPECT_EQ(box.Listing(), before) << "no log, dump or picture may be made";
   EXPECT_FALSE(fs::exists(box.File("Srag.log")));
   EXPECT_EQ(Slurp(box.File("start.dump")), kept);
@@ -246,6 +252,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "kernel-dir"},
         Unwritable{"PictureInAKernelDirectory", Args{"--png", "/proc/sys/virmal.png"}, "/proc/sys", EACCES,
                    "kernel-dir"},
+        // The kernel's own files and directories, whose permissions let root write where
+        // nothing can be made: the new file beside /proc/version, or one in /proc or /sys.
+        Unwritable{"DumpOverAKernelFile", Args{"--dump", "/proc/version"}, "/proc/version", EACCES, "",
+                   "a kernel file system, where no file can be made"},
+        Unwritable{"DumpInProc", Args{"--dump", "/proc/virmal.dump"}, "/proc/virmal.dump", EACCES, "",
+                   "a kernel file system, where no file can be made"},
+        Unwritable{"DumpInSys", Args{"--dump", "/sys/virmal.dump"}, "/sys/virmal.dump", EACCES, "",
+                   "a kernel file system, where no file can be made"},
+        Unwritable{"PictureOverAKernelFile", Args{"--png", "/proc/version"}, "/proc/version", EACCES, "",
+                   "a kernel file system, where no file can be made"},
         // The last output is checked as well as the first.
         Unwritable{"GoodDumpThenBadPicture", Args{"--dump", "out.dump", "--png", "missing/x.png"}, "missing/x.png",
                    ENOENT, ""}),

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "support/Fixture.h"
 #include "sweep/SweepFixture.h"
@@ -20,6 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using virmal::testing::Slurp;
+
+// The signals that stop a sweep with the files it wrote whole, as its help says.
+const std::vector<std::pair<int, std::string>> kStopSignals = {
+    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
 
 class SweepProgram : public testing::SweepDirTest {
  protected:
@@ -64,7 +70,9 @@ class SweepProgram : public testing::SweepDirTest {
 TEST_F(SweepProgram, ResumesAfterASignalOrAKillToTheSameBytes) {
   const testing::Outcome whole = Program(Run(Plan("whole")));
   ASSERT_EQ(whole.status, 0) << whole.err;
-  for (int sig : {SIGINT, SIGTERM, SIGKILL}) {
+  std::vector<int> signals = {SIGKILL};
+  for (const auto& [sig, name] : kStopSignals) signals.push_back(sig);
+  for (int sig : signals) {
     SCOPED_TRACE(sig);
     const std::string out = "out" + std::to_string(sig);
     pid_t pid = Start(Plan(out));
@@ -109,6 +117,11 @@ TEST_F(SweepProgram, BadPlanIsOneLineAndExitTwo) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--keep-logs"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("merge"), std::string::npos) << help.out;
+  // The exit status of a stopped sweep names every signal that stops one.
+  const std::size_t status = help.out.find("Exit status:");
+  ASSERT_NE(status, std::string::npos) << help.out;
+  for (const auto& [sig, name] : kStopSignals)
+    EXPECT_NE(help.out.find(name, status), std::string::npos) << name << " in " << help.out.substr(status);
 }
 
 TEST_F(SweepProgram, SummaryLineNamesTheTable) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 
 #include "support/Fixture.h"
 #include "driver/StopRequest.h"
@@ -249,6 +250,48 @@ TEST_F(Sweeps, MergeFindsTheShardCountOrIsGivenIt) {
   ASSERT_EQ(merged.status, 0) << merged.err;
   ASSERT_EQ(Sweep(Plan("whole")).status, 0);
   EXPECT_EQ(Slurp(Path("s/runs.csv")), Slurp(Path("whole/runs.csv")));
+}
+
+// More shards than the process may hold files open (ulimit -n, here lowered
+// to 40): merge reads them in turns, to the bytes of the whole sweep, each
+// shard still checked against its check file.
+TEST_F(Sweeps, MergesMoreShardsThanFilesMayBeOpen) {
+  constexpr int kShards = 60;
+  // 80 runs: the first 20 shards hold two, the others one.
+  auto plan = [&](const std::string& out, std::vector<std::string> more) {
+    std::vector<std::string> args = {"--maps", "3x3,1x2", "--seeds", "1-40", "--ticks", "20", "--series",
+                                     "--out", Path(out), "--jobs", "1", "--quiet", "--no-chart"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  ASSERT_EQ(Sweep(plan("whole", {})).status, 0);
+  for (int k = 0; k < kShards; ++k)
+    ASSERT_EQ(Sweep(plan("s", {"--shard", std::to_string(k) + "/" + std::to_string(kShards)})).status, 0);
+  std::string changed = Slurp(Path("s/series-47-of-60.csv"));
+  const auto merge = [&] {
+    rlimit saved{};
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = 40;
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const Outcome merged = Sweep({"merge", Path("s"), "--quiet", "--no-chart"});
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    return merged;
+  };
+  // A shard read in its turn is checked as the others: nothing is written.
+  const std::string kept = changed;
+  changed[changed.size() - 3] ^= 1;
+  std::ofstream(Path("s/series-47-of-60.csv"), std::ios::binary | std::ios::trunc) << changed;
+  Outcome merged = merge();
+  EXPECT_EQ(merged.status, 2);
+  EXPECT_NE(merged.err.find("series-47-of-60.csv has changed"), std::string::npos) << merged.err;
+  EXPECT_FALSE(fs::exists(Path("s/series.csv")));
+  EXPECT_FALSE(fs::exists(Path("s/runs.csv")));
+  std::ofstream(Path("s/series-47-of-60.csv"), std::ios::binary | std::ios::trunc) << kept;
+  merged = merge();
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_TRUE(Slurp(Path("s/runs.csv")) == Slurp(Path("whole/runs.csv")));
+  EXPECT_TRUE(Slurp(Path("s/series.csv")) == Slurp(Path("whole/series.csv")));
 }
 
 TEST_F(Sweeps, AFinishedSweepRunsNothingAgain) {

@@ -92,6 +92,27 @@ TEST(SoftExtended, IntegersAreExact) {
   EXPECT_EQ(SoftExtended(uint32_t{UINT32_MAX}).ToBits(), (Bits{0x401E, 0xFFFFFFFF00000000ull}));
 }
 
+// Types of 32 bits or fewer are converted in 32 bits: each gives the bits of
+// its value converted as a 64-bit integer, at every bit length and both ends.
+TEST(SoftExtended, NarrowIntegersConvertAsTheirWideValues) {
+  const auto wide = [](int64_t v) { return SoftExtended(v).ToBits(); };
+  for (const int32_t v : {0, 1, -1, 2, -2, INT32_MAX, INT32_MIN, INT32_MIN + 1}) {
+    EXPECT_EQ(SoftExtended(v).ToBits(), wide(v)) << v;
+  }
+  for (const uint32_t v : {0u, 1u, 0x80000000u, UINT32_MAX}) EXPECT_EQ(SoftExtended(v).ToBits(), wide(v)) << v;
+  EXPECT_EQ(SoftExtended(int16_t{-32768}).ToBits(), wide(-32768));
+  EXPECT_EQ(SoftExtended(uint8_t{255}).ToBits(), wide(255));
+  EXPECT_EQ(SoftExtended(true).ToBits(), wide(1));
+  uint64_t s = 0x5EEDull;
+  for (int k = 0; k < 100000; ++k) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    const auto v = static_cast<int32_t>(static_cast<uint32_t>(s >> 32) >> ((s >> 8) % 32));  // every length
+    const int32_t signedV = (s & 1) ? v : static_cast<int32_t>(0u - static_cast<uint32_t>(v));
+    ASSERT_EQ(SoftExtended(signedV).ToBits(), wide(signedV)) << signedV;
+    ASSERT_EQ(SoftExtended(static_cast<uint32_t>(v)).ToBits(), wide(static_cast<uint32_t>(v))) << v;
+  }
+}
+
 // The first lines where 64-bit and 128-bit reals part from the x87.
 TEST(SoftExtended, TheTiesThatOtherFormatsRoundTheOtherWay) {
   const SoftExtended fifth = SoftExtended(1) / 5;
