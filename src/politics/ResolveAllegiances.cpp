@@ -1,5 +1,3 @@
-#include <atomic>
-
 #include "politics/Politics.h"
 
 namespace virmal {
@@ -93,7 +91,8 @@ void ResolveDirectAllegiances(World& world, int32_t first, int32_t last, SharedA
   Gostvo* runCapital = nullptr;
   int32_t runCount = 0;
   auto count = [&runCapital, &runCount] {
-    if (runCount != 0) std::atomic_ref<int32_t>(runCapital->Size).fetch_add(runCount, std::memory_order_relaxed);
+    // The builtin std::atomic_ref is made of: the page's C++ library has no atomic_ref.
+    if (runCount != 0) __atomic_fetch_add(&runCapital->Size, runCount, __ATOMIC_RELAXED);
   };
   for (int32_t i = first; i <= last; ++i) {
     for (int32_t j = 1; j <= world.M; ++j) {
