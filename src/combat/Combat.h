@@ -29,7 +29,10 @@ void WriteSiegeHeader(World& world, EventLog& log, int32_t i, int32_t j);
 void SiegeRound(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j);
 
 // A garrison that a battle left below zero becomes 0. Run after the revolts,
-// before the map is drawn: no pass in between reads Warriors.
+// before the map is drawn: no pass in between reads Warriors (nor does the
+// allegiance pass before them, so a team clears them in its row blocks).
 void ClearNegativeWarriors(World& world);
+// Rows first..last only.
+void ClearNegativeWarriors(World& world, int32_t first, int32_t last);
 
 }  // namespace virmal

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "log/EventLog.h"
+#include "politics/Politics.h"
 #include "tick/Economy.h"
 #include "tick/parallel/SharedEconomy.h"
 #include "view/MapCanvas.h"
@@ -27,6 +28,7 @@ struct TickTeam {
   explicit TickTeam(int threads) : workers(std::min(threads, Workers::kMostForTick)) {}
   Workers workers;
   EconomyScratch economy;
+  SharedAllegiances allegiances;
 };
 
 // Below this many cities a tick is too short to be worth sharing.

@@ -81,6 +81,8 @@ void JoinRebel(World& world, int32_t tr, int32_t tc, int32_t i, int32_t j) {
   ++rebel.Size;
 }
 
+bool RevoltsSuspended(const World& world) { return world.RevoltFlag == kSuspended; }
+
 void CheckRevolts(World& world, Rng& rng, EventLog& log) {
   const int32_t firstRow = std::max<int32_t>(static_cast<int32_t>(rng.Random(static_cast<uint32_t>(world.N))), 1);
   for (int32_t i = firstRow; i <= world.N; ++i) {

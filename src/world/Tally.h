@@ -3,6 +3,7 @@
 // whether one owns the map. Read by the leader pass, the window's box and
 // chart, the summary line and the sweep's tables, so that they agree.
 #include <cstdint>
+#include <vector>
 
 #include "world/World.h"
 
@@ -23,5 +24,13 @@ struct Tally {
 };
 
 Tally TallyWorld(const World& world);
+
+// The same tally read from the roots alone, for a world whose other cities
+// all have Size 0 and whose roots all have Size 1 or more, as the allegiance
+// pass leaves it: `cells` (row * kGridSide + column), in any order, the
+// calls in any order, from Tally{} on. It holds the whole tally once some
+// root is flagged a capital; with none, the leader may be a city of Size 0
+// that is no root, and only TallyWorld finds it.
+void TallyRoots(const World& world, const std::vector<uint32_t>& cells, Tally& tally);
 
 }  // namespace virmal

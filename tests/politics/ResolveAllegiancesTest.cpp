@@ -1,10 +1,14 @@
 // Allegiance chains after combat: hops, the hop limit and GHOST, colours and counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "politics/Politics.h"
+#include "world/Tally.h"
 #include "support/Fixture.h"
 
 namespace virmal {
@@ -254,6 +258,101 @@ INSTANTIATE_TEST_SUITE_P(
         // A cycle of 21 needs 20 hops: the first cell is the ghost itself.
         LongChain{"CycleOf21", true, 21, {1, 1}, true, "GHOST", "GHOST"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The form shared by rows against the whole pass, on worlds of chains and
+// cycles of every length, capitals fallen and not: the blocks' steps in any
+// order (here last block first) and of any size give the same world.
+void ExpectSameWorld(const World& expected, const World& got) {
+  for (int32_t r = 1; r <= expected.N; ++r) {
+    for (int32_t c = 1; c <= expected.M; ++c) {
+      SCOPED_TRACE("city (" + std::to_string(r) + ", " + std::to_string(c) + ")");
+      const Gostvo& e = expected.Gos[r][c];
+      const Gostvo& g = got.Gos[r][c];
+      EXPECT_EQ(std::string(g.Name.View()), std::string(e.Name.View()));
+      EXPECT_EQ(g.IsCapital, e.IsCapital);
+      EXPECT_EQ(g.CapRow, e.CapRow);
+      EXPECT_EQ(g.CapCol, e.CapCol);
+      EXPECT_EQ(g.ColorR, e.ColorR);
+      EXPECT_EQ(g.ColorG, e.ColorG);
+      EXPECT_EQ(g.ColorB, e.ColorB);
+      EXPECT_EQ(g.Size, e.Size);
+    }
+  }
+}
+
+void ResolveByRows(World& world, SharedAllegiances& shared, int32_t rowsPerBlock) {
+  const auto blocks = static_cast<std::size_t>((world.N + rowsPerBlock - 1) / rowsPerBlock);
+  shared.blocks.resize(std::max(shared.blocks.size(), blocks));
+  for (std::size_t b = blocks; b-- > 0;) {
+    const auto first = static_cast<int32_t>(b) * rowsPerBlock + 1;
+    ResolveDirectAllegiances(world, first, std::min(first + rowsPerBlock - 1, world.N), shared, shared.blocks[b]);
+  }
+  ResolveDeferredAllegiances(world, shared, blocks);
+}
+
+TEST(ResolveAllegiancesByRows, GivesTheWholePassesWorld) {
+  std::mt19937 random(2026);
+  SharedAllegiances shared;  // one for every case: each leaves it ready for the next
+  int ghosts = 0, leaders = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const int32_t n = 1 + static_cast<int32_t>(random() % 12), m = 3 + static_cast<int32_t>(random() % 28);
+    auto world = MakeWorld(n, m);
+    PaintAndClearSizes(*world);
+    // Most cities point at a few roots; the rest at any city, so that chains
+    // run across rows both ways, long ones through one-after-another cells.
+    // Or one chain in row-major order from the first city to a root at `end`:
+    // ending 22 cities on, the first city's 20th hop makes a ghost of a city
+    // after it that points at a root.
+    const int kind = trial % 3;
+    const int32_t end = std::min(18 + static_cast<int32_t>(random() % 9), n * m - 1);
+    for (int32_t r = 1; r <= n; ++r) {
+      for (int32_t c = 1; c <= m; ++c) {
+        Gostvo& g = world->Gos[r][c];
+        g.IsCapital = random() % 4 == 0;
+        const int32_t index = (r - 1) * m + (c - 1);
+        if (kind == 0 && random() % 3 != 0) {
+          PointAt(*world, {r, c}, {1 + static_cast<int32_t>(random() % n), 1});
+        } else if (kind == 1 && index < end) {
+          PointAt(*world, {r, c}, c < m ? Pos{r, c + 1} : Pos{r + 1, 1});
+        } else if (kind == 1 && index == end) {
+          PointAt(*world, {r, c}, {r, c});
+        } else {
+          PointAt(*world, {r, c}, {1 + static_cast<int32_t>(random() % n), 1 + static_cast<int32_t>(random() % m)});
+        }
+      }
+    }
+    auto whole = std::make_unique<World>(*world);
+    ResolveAllegiances(*whole);
+    for (int32_t r = 1; r <= n; ++r) {
+      for (int32_t c = 1; c <= m; ++c) ghosts += std::string(whole->Gos[r][c].Name.View()) == "GHOST";
+    }
+    SCOPED_TRACE("trial " + std::to_string(trial) + ", " + std::to_string(n) + " x " + std::to_string(m));
+    const int32_t rowsPerBlock = 1 + static_cast<int32_t>(random() % 4);
+    ResolveByRows(*world, shared, rowsPerBlock);
+    ExpectSameWorld(*whole, *world);
+    // The roots listed, and the ghosts made, tally the world as all its cities do.
+    const Tally all = TallyWorld(*whole);
+    Tally fromRoots;
+    for (std::size_t b = static_cast<std::size_t>((n + rowsPerBlock - 1) / rowsPerBlock); b-- > 0;) {
+      TallyRoots(*world, shared.blocks[b].roots, fromRoots);
+    }
+    TallyRoots(*world, shared.newRoots, fromRoots);
+    EXPECT_EQ(fromRoots.states, all.states);
+    EXPECT_EQ(fromRoots.over, all.over);
+    if (fromRoots.leader != nullptr) {
+      EXPECT_EQ(fromRoots.leaderRow, all.leaderRow);
+      EXPECT_EQ(fromRoots.leaderCol, all.leaderCol);
+      EXPECT_EQ(fromRoots.leaderSize, all.leaderSize);
+      ++leaders;
+    } else {
+      EXPECT_EQ(all.leaderSize, 0);
+    }
+  }
+  // The cases reach the rule they are for.
+  EXPECT_GT(ghosts, 20);
+  EXPECT_GT(leaders, 100);
+  EXPECT_TRUE(std::all_of(shared.deferred.begin(), shared.deferred.end(), [](uint8_t f) { return f == 0; }));
+}
 
 }  // namespace
 }  // namespace virmal

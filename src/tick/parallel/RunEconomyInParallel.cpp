@@ -14,6 +14,7 @@
 // making its incomes; what is paid across blocks is summed block by block in
 // order by whichever thread has just made a block's incomes.
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -25,9 +26,47 @@
 namespace virmal {
 namespace {
 
+// The state of each city of row i as one number, its capital's position,
+// so that neighbours compare in one step: row i's cells, and 0 for those off
+// the map, which never count as foreign.
+struct RowKeys {
+  std::array<uint64_t, kGridSide> key;
+};
+void LoadKeys(const World& world, int32_t i, RowKeys& row) {
+  for (int32_t j = 1; j <= world.M; ++j) {
+    const Gostvo& g = world.Gos[i][j];
+    row.key[static_cast<std::size_t>(j)] = uint64_t{static_cast<uint32_t>(g.CapRow)} << 32 | static_cast<uint32_t>(g.CapCol);
+  }
+}
+
+// MarchOf for every city of the rows, byte for byte, with each record read
+// once rather than once for itself and once for each neighbour: the marks
+// were an eighth of a shared tick's instructions (callgrind, 200 x 200).
 void MarkDraws(const World& world, EconomyScratch& scratch, RowBlock rows) {
+  RowKeys keys[3]{};
+  RowKeys* above = &keys[0];
+  RowKeys* here = &keys[1];
+  RowKeys* below = &keys[2];
+  const int32_t m = world.M;
+  if (rows.first > 1) LoadKeys(world, rows.first - 1, *above);
+  LoadKeys(world, rows.first, *here);
   for (int32_t i = rows.first; i <= rows.last; ++i) {
-    for (int32_t j = 1; j <= world.M; ++j) scratch.march[CellIndex(i, j)] = MarchOf(world, i, j);
+    if (i < world.N) LoadKeys(world, i + 1, *below);
+    const bool up = i > 1, down = i < world.N;
+    uint8_t* march = scratch.march.data() + CellIndex(i, 0);
+    const uint64_t* k = here->key.data();
+    const uint64_t* a = above->key.data();
+    const uint64_t* b = below->key.data();
+    for (int32_t j = 1; j <= m; ++j) {
+      const bool foreign = (up & (a[j] != k[j])) | ((j > 1) & (k[j - 1] != k[j])) | ((j < m) & (k[j + 1] != k[j])) |
+                           (down & (b[j] != k[j]));
+      march[j] = static_cast<uint8_t>((world.Gos[i][j].Warriors > 0 ? kHasWarriors : 0) |
+                                      (foreign ? kHasForeignNeighbour : 0));
+    }
+    RowKeys* spent = above;
+    above = here;
+    here = below;
+    below = spent;
   }
 }
 
@@ -220,6 +259,7 @@ void FinishBlock(World& world, EconomyScratch& scratch, int block, RowStep later
     scratch.paidFromOthers[k] = 0;
   }
   if (later) later(world, rows.first, rows.last);
+  scratch.blocksFinished.Add(1);
 }
 
 // Sets a step's mark when the step ends, also by an exception, so that no
@@ -281,6 +321,14 @@ bool ClaimAndEarn(const World& world, EconomyScratch& scratch, int block) {
   return true;
 }
 
+// A block is finished by the thread that acted on it, by its own thread
+// later, or by the caller after the campaigns when that thread is late or
+// has failed.
+void ClaimAndFinish(World& world, EconomyScratch& scratch, int block, RowStep later) {
+  if (scratch.finishClaimed[static_cast<std::size_t>(block)].exchange(true)) return;
+  FinishBlock(world, scratch, block, later);
+}
+
 bool ClaimAndAct(World& world, EconomyScratch& scratch, int block, RowStep later) {
   const auto b = static_cast<std::size_t>(block);
   if (scratch.actClaimed[b].exchange(true)) return false;
@@ -290,11 +338,20 @@ bool ClaimAndAct(World& world, EconomyScratch& scratch, int block, RowStep later
   AwaitDrawn(scratch, rows.last);
   TakeActions(world, scratch, block, rows);
   // Once the tribute is all summed, the block is finished at once.
-  if (scratch.summedBlocks[static_cast<std::size_t>(scratch.blocks - 1)].IsSet()) {
-    FinishBlock(world, scratch, block, later);
-    scratch.finishedInAct[b] = true;
-  }
+  if (scratch.summedBlocks[static_cast<std::size_t>(scratch.blocks - 1)].IsSet()) ClaimAndFinish(world, scratch, block, later);
   return true;
+}
+
+// The caller's step after the campaigns reads what every Finish wrote
+// (Size := 0 among it), of any block.
+void AwaitFinished(EconomyScratch& scratch) {
+  const auto blocks = static_cast<uint32_t>(scratch.blocks);
+  scratch.blocksFinished.Await([blocks](uint32_t finished) { return finished == blocks; });
+}
+
+void ClaimAfterCampaigns(World& world, EconomyScratch& scratch, int block) {
+  if (scratch.afterClaimed[static_cast<std::size_t>(block)].exchange(true)) return;
+  scratch.afterCampaigns(world, block, RowsOf(block, scratch.blocks, scratch.rows), scratch.afterContext);
 }
 
 // The steps of the blocks of one thread, `thread` of `threads`: blocks
@@ -303,7 +360,7 @@ bool ClaimAndAct(World& world, EconomyScratch& scratch, int block, RowStep later
 // moved the world from core to core and cost up to twice as much. A block's
 // incomes are made one block ahead of its actions, so that the tribute walk
 // has passed it when it acts.
-void RunBlocks(World& world, EconomyScratch& scratch, RowStep later, int thread, int threads) {
+void RunBlocks(World& world, EconomyScratch& scratch, RowStep later, int thread, int threads, bool afterSteps) {
   const int blocks = scratch.blocks;
   const auto last = static_cast<std::size_t>(blocks - 1);
   for (int b = thread; b < blocks; b += threads) ClaimAndMark(world, scratch, b, RowsOf(b, blocks, scratch.rows));
@@ -314,12 +371,21 @@ void RunBlocks(World& world, EconomyScratch& scratch, RowStep later, int thread,
   }
   for (int b = thread; b < blocks; b += threads) {
     const auto k = static_cast<std::size_t>(b);
-    // Acted by this thread or by the caller; either says whether it finished.
+    // Acted by this thread or by the caller, and finished then if it could be.
     scratch.actedBlocks[k].Await();
-    if (scratch.finishedInAct[k]) continue;
+    if (scratch.finishClaimed[k].load()) continue;
     scratch.summedBlocks[last].Await();
-    FinishBlock(world, scratch, b, later);
+    ClaimAndFinish(world, scratch, b, later);
   }
+  if (!afterSteps || scratch.afterCampaigns == nullptr) return;
+  // The campaigns trail the last actions by a few rows. A thread that would
+  // have to sleep for them leaves its blocks to the caller, which takes any
+  // not begun: a wait that parks and wakes cost more CPU than the step it
+  // awaits (bench/speed's team section, 200 x 200 seed 1).
+  if (!scratch.campaignsDone.SpinFor() || scratch.campaignsFailed.load()) return;
+  const auto all = static_cast<uint32_t>(blocks);
+  if (!scratch.blocksFinished.SpinFor([all](uint32_t finished) { return finished == all; })) return;
+  for (int b = thread; b < blocks; b += threads) ClaimAfterCampaigns(world, scratch, b);
 }
 
 }  // namespace
@@ -356,11 +422,15 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
     scratch.earnedBlocks[k].Clear();
     scratch.summedBlocks[k].Clear();
     scratch.actedBlocks[k].Clear();
-    scratch.finishedInAct[k] = false;
+    scratch.finishClaimed[k].store(false);
+    scratch.afterClaimed[k].store(false);
     scratch.paidFromOthersCount[k] = 0;
     const RowBlock rows = RowsOf(b, blocks, world.N);
     for (int32_t i = rows.first; i <= rows.last; ++i) scratch.blockOfRow[static_cast<std::size_t>(i)] = b;
   }
+  scratch.campaignsDone.Clear();
+  scratch.blocksFinished.Store(0);
+  scratch.campaignsFailed.store(false);
   scratch.rowsDrawn.Store(0);
   scratch.blocksSummed.store(0);
   scratch.blocksKnownActed = 0;
@@ -369,7 +439,7 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   if (threads > 0) {
     scratch.job = [&world, &scratch, later, threads](int thread) {
       if (scratch.beforeSteps) scratch.beforeSteps(thread);
-      RunBlocks(world, scratch, later, thread, threads);
+      RunBlocks(world, scratch, later, thread, threads, true);
     };
     workers.StartOnEach(scratch.job);
   }
@@ -384,7 +454,7 @@ void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScr
   }
   rng.SetState(state);
   // Alone, the caller takes every step itself, the draws all made.
-  if (threads == 0) RunBlocks(world, scratch, later, 0, 1);
+  if (threads == 0) RunBlocks(world, scratch, later, 0, 1, false);
 }
 
 namespace {
@@ -418,6 +488,18 @@ void EconomyGate::AwaitRows(int32_t row) {
     }
     ++s.blocksKnownActed;
   }
+}
+
+void EndCampaigns(World& world, EconomyScratch& scratch, bool fought) {
+  if (scratch.afterCampaigns == nullptr) return;
+  scratch.campaignsFailed.store(!fought);
+  scratch.campaignsDone.Set();
+  if (!fought) return;
+  // Every block has acted and every income is summed: the gate saw to it.
+  // From the last block back, while the threads wake and go forwards.
+  for (int b = scratch.blocks - 1; b >= 0; --b) ClaimAndFinish(world, scratch, b, scratch.later);
+  AwaitFinished(scratch);
+  for (int b = scratch.blocks - 1; b >= 0; --b) ClaimAfterCampaigns(world, scratch, b);
 }
 
 void FinishEconomyInParallel(Workers& workers, EconomyScratch& scratch) {

@@ -27,15 +27,19 @@
 //                                                the scratch of its rows, but for
 //                                                fromOthers: the cells the walk
 //                                                had listed by its Sum
-//  Finish block    the block's; Sum of the last  the sums of the cells in the      own cells: Gold, Food (of the
-//                  block (every income made),    block's two lists                 cities paid tribute), and what
-//                  Act block                                                       the caller's step writes (the
+//  Finish block    the block's, or the caller's  the sums of the cells in the      own cells: Gold, Food (of the
+//                  after the campaigns; Sum of   block's two lists                 cities paid tribute), and what
+//                  the last block, Act block                                       the caller's step writes (the
 //                                                                                  tick driver's: Size := 0);
 //                                                                                  the sums and flags of its
 //                                                                                  listed cells := 0
 //  Combat row i    the caller; Act of every      Pohody, Name, IsCapital,          Pohody, Name, IsCapital,
 //                  block up to row               CapRow, CapCol, Warriors,         CapRow, CapCol, Warriors of
 //                  i + 2 * kTargetReach          Fortress of rows i-1..i+1         rows i-1..i+1
+//  After block     the block's, or the caller's; what the caller's step reads      what the caller's step writes
+//                  every campaign fought         (the tick driver's allegiance:    (the allegiance's: the block's
+//                  (EndCampaigns), Finish of     CapRow, CapCol, colours of any    colours and Warriors; Size of
+//                  every block                   row)                              roots, as atomic additions)
 //
 // Why no step sees another's half-done work:
 // - The economy never writes Name, IsCapital, CapRow, CapCol, TaxRate,
@@ -147,15 +151,22 @@ struct EconomyScratch {
   std::atomic<bool> summing{false};
   std::atomic<int> blocksSummed{0};  // written by the walking thread; a hint to others
   Watched rowsDrawn;
-  // The blocks finished right after their actions, the tribute all summed by
-  // then; written and read by the block's own thread.
-  std::array<bool, kMaxMapSide> finishedInAct{};
+  std::array<std::atomic<bool>, kMaxMapSide> finishClaimed{};
   int blocks = 0;
   int32_t rows = 0;
   World* world = nullptr;  // the pass's, for the caller's help at the gate
   void (*later)(World&, int32_t, int32_t) = nullptr;
   int blocksKnownActed = 0;  // the caller's own count, for EconomyGate
   std::function<void(int)> job;  // each thread's steps, alive until the pass finishes
+  // A step of the caller's for each block of rows once its campaigns are all
+  // fought (EndCampaigns), taken by the block's thread, whose cache holds
+  // it, or by the caller when that thread is late; null for none.
+  void (*afterCampaigns)(World& world, int block, RowBlock rows, void* context) = nullptr;
+  void* afterContext = nullptr;
+  std::array<std::atomic<bool>, kMaxMapSide> afterClaimed{};
+  Mark campaignsDone;
+  Watched blocksFinished;  // the steps read what every block's Finish writes
+  std::atomic<bool> campaignsFailed{false};  // the steps are skipped
   // Called by each thread before its steps: tests make threads late with it.
   std::function<void(int thread)> beforeSteps;
 };
@@ -178,6 +189,11 @@ void RunEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScrat
 // on either side.
 void StartEconomyInParallel(World& world, Rng& rng, Workers& workers, EconomyScratch& scratch, RowStep later);
 void FinishEconomyInParallel(Workers& workers, EconomyScratch& scratch);
+// Between the two, once the campaigns are fought (`fought`) or have failed:
+// lets the other threads take scratch.afterCampaigns on their blocks, and
+// takes those they have not begun. Call it once a pass that has the step,
+// also on a failure, or the threads wait for it for ever.
+void EndCampaigns(World& world, EconomyScratch& scratch, bool fought);
 
 // The columns of one row whose cities launched a campaign, left to right.
 struct RowCampaigns {
