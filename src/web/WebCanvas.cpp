@@ -67,6 +67,19 @@ void WebCanvas::DrawName(int32_t x, int32_t y, const StateName& name) {
   drawing_.names.push_back(mark);
 }
 
+void WebCanvas::Remember(const World& world) {
+  std::size_t k = 0;
+  for (int32_t r = 1; r <= world.N; ++r) {
+    for (int32_t c = 1; c <= world.M; ++c, ++k) {
+      const Gostvo& city = world.Gos[r][c];
+      if (city.IsCapital) continue;
+      if (k >= under_.size()) under_.resize(k + 1, kWhite);
+      under_[k] = uint32_t{static_cast<uint8_t>(city.ColorR)} | (uint32_t{static_cast<uint8_t>(city.ColorG)} << 8) |
+                  (uint32_t{static_cast<uint8_t>(city.ColorB)} << 16) | 0xFF000000u;
+    }
+  }
+}
+
 void WebCanvas::EndFrame() {
   std::swap(last_, drawing_);
   drawing_.Clear();

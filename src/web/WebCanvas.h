@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "view/MapCanvas.h"
+#include "world/World.h"
 
 namespace virmal {
 
@@ -57,6 +58,10 @@ class WebCanvas final : public MapCanvas {
 
   // The tick's drawing is whole: it becomes the frame to show.
   void EndFrame();
+  // A tick run without drawing: the colours its drawing would have left under
+  // the hatches, as DrawMap would draw its cells (a capital hatched, each cell
+  // its city's colour), so that a later frame and a checkpoint hold the same.
+  void Remember(const World& world);
   // The last whole frame's cells into the pixels; false when there was none since the last call.
   bool Render();
 

@@ -15,20 +15,26 @@ namespace virmal {
 namespace {
 
 // Ends a slice once its time is up, hands each tick's drawing to the canvas
+// (`drawn`) or tells it the colours under the hatches of a tick run undrawn,
 // and tells the timeline of each tick past the furthest.
 class SliceHook final : public RunHook {
  public:
   SliceHook(WebCanvas& canvas, Timeline& timeline, WebRun::Along& states, const Rng& rng,
-            const EventLog& log, double budgetMs)
+            const EventLog& log, double budgetMs, bool drawn)
       : canvas_(canvas),
         timeline_(timeline),
         states_(states),
         rng_(rng),
         log_(log),
+        drawn_(drawn),
         deadline_(Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                      std::chrono::duration<double, std::milli>(budgetMs))) {}
   bool AfterTick(const World& world, const TickResult& result) override {
-    canvas_.EndFrame();
+    if (drawn_) {
+      canvas_.EndFrame();
+    } else {
+      canvas_.Remember(world);
+    }
     if (world.TicksDone == timeline_.Furthest() + 1) {
       states_.states.push_back(result.States);
       states_.leaders.push_back(result.LeaderSize);
@@ -44,6 +50,7 @@ class SliceHook final : public RunHook {
   WebRun::Along& states_;
   const Rng& rng_;
   const EventLog& log_;
+  bool drawn_;
   Clock::time_point deadline_;
 };
 
@@ -116,9 +123,14 @@ void WebRun::BeginTimeline() {
   statesAlong_.leaders.assign(1, tally.leaderSize);
 }
 
+// Only a slice's last tick can be shown: its ticks run undrawn, the canvas
+// kept up with the colours under the hatches, and the last is drawn as it
+// stands, as a checkpoint's tick is (bench/web: drawing every tick of a
+// 200 x 200 run to a link's tick cost about a tenth of its ticks' time).
 LoopResult WebRun::RunOn(EventLog& log, uint64_t ticks, double budgetMs) {
-  SliceHook hook(canvas_, timeline_, statesAlong_, rng_, *log_, budgetMs);
-  const LoopResult result = RunTicks({*world_, rng_, log, &canvas_, nullptr}, {ticks, nullptr}, &hook);
+  SliceHook hook(canvas_, timeline_, statesAlong_, rng_, *log_, budgetMs, false);
+  const LoopResult result = RunTicks({*world_, rng_, log, nullptr, nullptr}, {ticks, nullptr}, &hook);
+  if (result.ticks > 0) DrawStill();
   // The last tick's result, not the loop's end: the slice's hook may have had the last word.
   if (result.last.GameOver) {
     over_ = true;
@@ -149,7 +161,7 @@ bool WebRun::GoTo(uint64_t target) {
   const uint64_t reached = std::min(target, timeline_.Furthest());
   const std::optional<uint64_t> nearest = timeline_.Kept().Nearest(reached);
   if (reached < now || nearest.value_or(0) > now) {
-    SliceHook frames(canvas_, timeline_, statesAlong_, rng_, *log_, kNoLimitMs);
+    SliceHook frames(canvas_, timeline_, statesAlong_, rng_, *log_, kNoLimitMs, true);
     if (!RebuildTick(timeline_.Kept(), reached, *world_, rng_, timeline_.ReplayLog(), &canvas_, nullptr, &frames)) {
       return false;
     }

@@ -7,10 +7,23 @@
 // run, and search them all, by unpacking only the segments it needs.
 const kSegment = 8 << 20;
 // The segment being gathered, and where each of its lines starts, as they come.
-let raw = new Uint8Array(1 << 16), rawSize = 0, rawStarts = [0];
+// A segment's room at once (the tick worker's pieces are at most 4 MB): growing
+// it by doubling copied each segment's bytes about twice more. A segment's room
+// is used again once its bytes are compressed: fresh memory for each of a run's
+// segments cost more than the copying (bench/web/profile.mjs: append).
+const kRoom = kSegment + (4 << 20);
+const spareRooms = [];
+const newRaw = () => spareRooms.pop() || new Uint8Array(kRoom);
+let raw = newRaw(), rawSize = 0, rawStarts = [0];
 // In the log's order: {first: its first line's number, lines, blob: a promise of the gzipped bytes}.
 let segments = [];
 let lines = 0;      // whole lines held, raw ones included
+// Bytes held raw, gathered or waiting for their compression: the tick worker
+// holds its ticks back while these are many, so that a run faster than the
+// compression keeps the tab's memory bounded.
+let pending = 0;
+let tickPort = null;
+const tellPending = () => { if (tickPort) tickPort.postMessage({type: 'pending', bytes: pending}); };
 let epoch = 0;      // a new run's lines are others: answers for an older run are dropped
 const cp1251 = new TextDecoder('windows-1251');
 
@@ -32,10 +45,20 @@ function flushSegment() {
   // segment's lines are read from its raw bytes, which then go.
   const bytes = raw.subarray(0, rawSize);
   const segment = {first: lines - rawLines(), lines: rawLines(), open: {bytes, starts: rawStarts, first: lines - rawLines()}};
-  segment.blob = new Response(new Blob([bytes]).stream().pipeThrough(new CompressionStream('gzip'))).blob();
-  segment.blob.then(() => { segment.open = null; }, () => {});
+  // Straight from the raw bytes, which stay unchanged until it is done: a Blob of them first was one more copy.
+  const gzip = new CompressionStream('gzip');
+  const writer = gzip.writable.getWriter();
+  writer.write(bytes).catch(() => {});
+  writer.close().catch(() => {});
+  segment.blob = new Response(gzip.readable).blob();
+  const room = raw, asked = epoch;
+  segment.blob.then(() => {
+    segment.open = null;
+    if (asked === epoch) { pending -= bytes.byteLength; tellPending(); }
+    if (room.byteLength === kRoom && spareRooms.length < 2) spareRooms.push(room);
+  }, () => {});
   segments.push(segment);
-  raw = new Uint8Array(1 << 16); rawSize = 0; rawStarts = [0];
+  raw = newRaw(); rawSize = 0; rawStarts = [0];
 }
 
 async function unpack(blob) {
@@ -122,11 +145,15 @@ onmessage = event => {
     if (m.type === 'chunk') {
       const before = rawLines();
       append(m.bytes);
+      pending += m.bytes.byteLength;
+      tickPort = port;
       lines += rawLines() - before;
       // A segment ends at a line's end, so that no line is split between two.
       if (rawSize >= kSegment && m.bytes[m.bytes.byteLength - 1] === 10) flushSegment();
+      // Its bytes are kept: the buffer goes back to be filled again.
+      port.postMessage({type: 'spare', buffer: m.bytes.buffer, pending}, [m.bytes.buffer]);
     } else if (m.type === 'reset') {
-      raw = new Uint8Array(1 << 16); rawSize = 0; rawStarts = [0]; segments = []; lines = 0; ++epoch;
+      raw = newRaw(); rawSize = 0; rawStarts = [0]; segments = []; lines = 0; pending = 0; ++epoch;
       unpacked.clear();
     } else if (m.type === 'whole') {
       try {

@@ -56,16 +56,31 @@ function newCoreRun() {
 // The log's bytes go to the log's own worker (logworker.js), which keeps them compressed.
 let logPort = null;
 
+// The bytes leave the core's memory in pieces of at most kLogPiece, each in a
+// buffer the log's worker hands back once it has kept them: a run reuses a few
+// buffers instead of faulting in a fresh one for every slice's megabytes
+// (bench/web: a copy into fresh buffers cost about a tenth of a run to a tick).
+const kLogPiece = 4 << 20;
+const kSpareLogBuffers = 4;
+const spareLogBuffers = [];
+// The log's bytes not yet compressed, as the log's worker last told: above
+// kMostLogPending the ticks wait for it (bench/web: the tab's memory at tick 1000).
+const kMostLogPending = 128 << 20;
+let logPending = 0;
 function drainLog() {
   const size = core._virmal_log_size(run);
   if (size === 0) return;
   const ptr = core._virmal_log_data(run);
-  const bytes = core.HEAPU8.slice(ptr, ptr + size);
+  for (let at = 0; at < size; at += kLogPiece) {
+    const count = Math.min(kLogPiece, size - at);
+    const bytes = new Uint8Array(spareLogBuffers.pop() || new ArrayBuffer(kLogPiece), 0, count);
+    bytes.set(core.HEAPU8.subarray(ptr + at, ptr + at + count));
+    logPort.postMessage({type: 'chunk', bytes}, [bytes.buffer]);
+  }
   core._virmal_log_clear(run);
-  logPort.postMessage({type: 'chunk', bytes}, [bytes.buffer]);
 }
 
-function resetLog() { logPort.postMessage({type: 'reset'}); }
+function resetLog() { logPort.postMessage({type: 'reset'}); logPending = 0; }
 
 function text(ptrOf) {
   const sizeAt = core._malloc(4);
@@ -184,6 +199,7 @@ function stop() {
 
 function slice() {
   if (!running || !run) return;
+  if (logPending > kMostLogPending) { schedule(5); return; }
   const tick = core._virmal_tick(run);
   const now = performance.now();
   let ticks, budget;
@@ -228,7 +244,12 @@ const handlers = {
   async init(m) {
     logPort = m.port;
     // The whole log comes back through the same port, after every chunk sent before the request.
-    logPort.onmessage = e => postMessage(e.data);
+    logPort.onmessage = e => {
+      if (e.data.type === 'pending') { logPending = e.data.bytes; return; }
+      if (e.data.type !== 'spare') { postMessage(e.data); return; }
+      logPending = e.data.pending;
+      if (spareLogBuffers.length < kSpareLogBuffers) spareLogBuffers.push(e.data.buffer);
+    };
     core = await VirmalCore({wasmBinary: m.wasm, onAbort: what => postMessage({type: 'error', message: 'the run stopped: ' + what})});
     makeGlyphs();
     postMessage({type: 'ready'});
