@@ -94,10 +94,15 @@ int TickThreadsFor(const World& world, int threads) {
   return SharesTicks(world) && count >= Workers::kFewestForTick ? count : 1;
 }
 
+int DefaultTickThreadsFor(const World& world) {
+  return int64_t{world.N} * world.M >= kDefaultTeamFromCities ? TickThreadsFor(world, Workers::DefaultCount()) : 1;
+}
+
 int SpareCores(int busy) { return std::max(Workers::Cores() - busy, 0); }
 
 TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, TickTeam* team) {
-  const bool shared = team && team->workers.Count() > 1 && SharesTicks(world);
+  const bool shared = team && team->workers.Count() > 1 && SharesTicks(world) &&
+                      int64_t{world.N} * world.M >= team->fromCities;
   Tally tally;
   if (shared) {
     RunSharedTick(world, rng, log, *team);

@@ -22,18 +22,28 @@ struct TickResult {
   bool LogWritten = true;
 };
 
-// Threads and scratch for the passes that can be shared; a run keeps one.
-struct TickTeam {
-  // At most Workers::kMostForTick threads, whatever is asked.
-  explicit TickTeam(int threads) : workers(std::min(threads, Workers::kMostForTick)) {}
-  Workers workers;
-  EconomyScratch economy;
-  SharedAllegiances allegiances;
-};
-
 // Below this many cities a tick is too short to be worth sharing.
 constexpr int32_t kSharedFromCities = 2500;
 inline bool SharesTicks(const World& world) { return int64_t{world.N} * world.M >= kSharedFromCities; }
+// A team nobody asked for (no --threads) shares only maps of this many
+// cities or more: below it the team's fixed cost a tick, waking its threads
+// and waiting for them, can take more than it saves (headless runs of 3,000
+// ticks, --threads 1 against 6: 50 x 50 ran twice as long on 3.5 times the
+// CPU, 100 x 100 lost on one seed of two, 120 x 120 won on both).
+constexpr int32_t kDefaultTeamFromCities = 12000;
+
+// Threads and scratch for the passes that can be shared; a run keeps one.
+struct TickTeam {
+  // At most Workers::kMostForTick threads, whatever is asked.
+  explicit TickTeam(int threads, int32_t fromCities = kSharedFromCities)
+      : workers(std::min(threads, Workers::kMostForTick)), fromCities(fromCities) {}
+  Workers workers;
+  // The smallest map whose ticks the team shares; a smaller one runs on the
+  // calling thread alone.
+  int32_t fromCities;
+  EconomyScratch economy;
+  SharedAllegiances allegiances;
+};
 
 // The threads of the team for a run of `world` on up to `threads` threads:
 // never more than the cores, nor than Workers::kMostForTick; 1, for no team,
@@ -41,6 +51,9 @@ inline bool SharesTicks(const World& world) { return int64_t{world.N} * world.M 
 // threads are to be had, so that no thread is started that would not make
 // the run faster.
 int TickThreadsFor(const World& world, int threads);
+// The same for a run whose threads nobody asked for: one per core, at most
+// Workers::kMostForTick, on a map of kDefaultTeamFromCities or more.
+int DefaultTickThreadsFor(const World& world);
 // The cores left beside `busy` threads of a run (its team, its log's, a
 // picture's), 0 at least: what a zstd compressor, a video encoder or a
 // picture's own drawing team may take, so that a run never has more

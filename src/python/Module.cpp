@@ -53,8 +53,8 @@ World(rows, cols, seed=None, threads=None) generates a new world of
 rows x cols (1 to 200 each) as `virmal --headless --rows R --cols C --seed S`
 does; without a seed one is drawn from the clock and kept in `seed`.
 `threads` is --threads: the threads that share the ticks of a map of 2,500
-cities or more (None: the command line's default). Any count gives the same
-results.)doc")
+cities or more (None: the command line's default, which shares only maps of
+12,000 cities or more). Any count gives the same results.)doc")
       .def(py::init([](int64_t rows, int64_t cols, std::optional<uint32_t> seed, std::optional<int64_t> threads) {
              const int32_t r = Side(rows, "rows"), c = Side(cols, "cols");
              return Simulation::Generate(r, c, seed ? *seed : virmal::ClockSeed(), Threads(threads));

@@ -57,7 +57,7 @@ bool Simulation::Save(const std::string& path, std::string& error) const {
 LoopResult Simulation::Run(std::optional<uint64_t> ticks, RunHook* hook) {
   // The team is sized once, for this map, as the headless runner sizes it.
   if (!teamChosen_) {
-    const int team = TickThreadsFor(*world_, threads_ > 0 ? threads_ : Workers::DefaultCount());
+    const int team = threads_ > 0 ? TickThreadsFor(*world_, threads_) : DefaultTickThreadsFor(*world_);
     if (team > 1) team_ = std::make_unique<TickTeam>(team);
     teamChosen_ = true;
   }

@@ -132,7 +132,7 @@ int RunHeadless(const Options& options, HeadlessPicture* picture, std::ostream& 
   // video's encoder share the cores left, never more threads than cores.
   // The team's real size: a map too small to share, or more threads asked
   // than a tick can use, leaves cores to the others.
-  const int32_t teamThreads = TickThreadsFor(*world, options.threads ? *options.threads : Workers::DefaultCount());
+  const int32_t teamThreads = options.threads ? TickThreadsFor(*world, *options.threads) : DefaultTickThreadsFor(*world);
   const int32_t spare = SpareCores(teamThreads + 1);
   const bool compressed = options.log != kLogToStdout && !WritesNoLog(options) && CompressedLogName(options.log);
   const int32_t zstdWorkers = compressed ? std::min(options.record.file ? spare / 2 : spare, 4) : 0;

@@ -110,8 +110,8 @@ std::vector<OptionEntry> OptionTable() {
       {"--threads", "--threads", "K", kHeadlessGroup,
        "threads that share the ticks of a map of 2,500 cities or more, 1 to 64;\n"
        "at most the cores and 6, as more gain nothing; 2 run as 1, being slower;\n"
-       "default one per core, at most " + std::to_string(Workers::kMostForTick) +
-           ". Every count gives the same log and dump",
+       "default one per core, at most " + std::to_string(Workers::kMostForTick) + ", from 12,000 cities (one thread on a\n"
+           "smaller map). Every count gives the same log and dump",
        "must be an integer from 1 to 64",
        [](const std::string& t, Options& o) {
          int32_t n = 0;

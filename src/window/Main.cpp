@@ -150,7 +150,8 @@ void TFmMain::FormCreate() {
 
 void TFmMain::MakePicture() {
   if (!team_) {
-    team_ = std::make_unique<TickTeam>(Workers::DefaultCount());
+    // Its maps change size from run to run: the team looks at each tick's.
+    team_ = std::make_unique<TickTeam>(Workers::DefaultCount(), kDefaultTeamFromCities);
     // Beside the team and the log's thread, never more threads than cores.
     drawTeam_ = std::make_unique<Workers>(std::clamp(SpareCores(team_->workers.Count() + 1), 1, 4));
   }

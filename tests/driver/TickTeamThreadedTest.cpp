@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "driver/RunTick.h"
@@ -95,6 +96,20 @@ TEST(TeamSize, DefaultIsOnePerCoreUpToSixAndOneBelowThree) {
     const ConfinedTo confined(cores);
     if (!confined.Confined()) continue;
     EXPECT_EQ(Workers::DefaultCount(), expected) << cores << " cores";
+  }
+}
+
+// The default shares only a map big enough to gain by it; an asked-for team
+// still shares any map of kSharedFromCities or more.
+TEST(TeamSize, TheDefaultLeavesASmallMapToOneThread) {
+  const ConfinedTo confined(8);
+  if (!confined.Confined()) GTEST_SKIP() << "this machine has fewer than 8 cores";
+  for (const auto& [rows, cols, expected] :
+       {std::tuple{50, 50, 1}, std::tuple{100, 100, 1}, std::tuple{100, 120, 6}, std::tuple{200, 200, 6}}) {
+    Rng rng(1);
+    const auto world = Generated(rows, cols, rng);
+    EXPECT_EQ(DefaultTickThreadsFor(*world), expected) << rows << " x " << cols;
+    EXPECT_EQ(TickThreadsFor(*world, 6), 6) << rows << " x " << cols;
   }
 }
 
