@@ -102,8 +102,10 @@ RunEnd RunOne(const PlannedRun& planned, const RunFiles& files, std::string* ser
               RunScratch& scratch, RunRow& row, std::string& error, CoreShare* share) {
   World& world = scratch.Fresh(planned.rows, planned.cols);
   // Counted from the start, so that the runs already going leave it its part
-  // of the free cores. Small maps never share their ticks: they never ask.
-  SharedTeam team(SharesTicks(world) ? share : nullptr, planned.tickCap, int64_t{world.N} * world.M);
+  // of the free cores. A map the default would leave to one thread never
+  // asks: its ticks run slower shared.
+  const int64_t cities = int64_t{world.N} * world.M;
+  SharedTeam team(cities >= kDefaultTeamFromCities ? share : nullptr, planned.tickCap, cities);
   Rng rng(planned.seed);
   row = RunRow{};
   row.planned = planned;

@@ -33,10 +33,10 @@ RunEnd Sweep(const Plan& plan, int jobs, CoreShare* share, Table& table, std::st
 }
 
 TEST(SweepShare, TeamsOfTheLastRunsGiveTheSameBytes) {
-  // More jobs than runs; 50 x 50 is the smallest map that shares its ticks,
-  // 49 x 51 one city short of it, 7 x 13 a short run that leaves its core early.
+  // More jobs than runs; 100 x 120 is the smallest map that asks for cores,
+  // 109 x 110 ten cities short of it, 7 x 13 a short run that leaves its core early.
   Plan plan;
-  plan.maps = {{50, 50}, {49, 51}, {7, 13}};
+  plan.maps = {{100, 120}, {109, 110}, {7, 13}};
   plan.seeds = {{1, 2}};
   plan.tickCap = 150;
   plan.series = true;
@@ -45,7 +45,7 @@ TEST(SweepShare, TeamsOfTheLastRunsGiveTheSameBytes) {
   ASSERT_EQ(Sweep(plan, 1, nullptr, one, error), RunEnd::kDone) << error;
   ASSERT_EQ(one.rows.size(), 6u);
   // Cores whatever the machine has: the teams' own threads stay within its
-  // cores (Workers), the sweep's count within these. With 15, the 50 x 50
+  // cores (Workers), the sweep's count within these. With 15, the 100 x 120
   // runs have teams from their first tick; with 8, once the small runs are
   // over; with 4, at most at the end.
   for (int cores : {15, 8, 4}) {
