@@ -8,7 +8,6 @@
 
 #include "support/Fixture.h"
 #include "tick/Economy.h"
-#include "world/GenerateWorld.h"
 
 namespace virmal {
 namespace {
@@ -137,12 +136,8 @@ std::unique_ptr<World> TributeAfterTurnWorld() {
 
 // A generated world of the given size and seed.
 std::unique_ptr<World> Generated(int32_t n, int32_t m, uint32_t seed) {
-  auto world = std::make_unique<World>();
-  world->N = n;
-  world->M = m;
   Rng rng(seed);
-  GenerateWorld(*world, rng);
-  return world;
+  return testing::GeneratedWorld(n, m, rng);
 }
 
 TEST(EconomyPass, SameAsTurnByTurn) {
