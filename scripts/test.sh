@@ -24,16 +24,16 @@ cd "$(dirname "$0")/.."
 # used 40 minutes of CPU; the machine ran other work on its other cores.
 stages_table() {
   cat <<'EOF'
-stage    what it runs                                                     2 cores  13 cores
-builds   (8 cores or more) every configuration, in two lanes                   -      3:06
-layers   every include points down                                          0:01      0:01
-asan     AddressSanitizer + UBSan: build, the core and threaded suites      9:23      0:31
-tsan     ThreadSanitizer: build, the tests labelled threaded                4:22      0:40
-fuzz     20,000 runs of the dump loader's fuzzer                           1:02      1:00
-soft     software extended type forced: build, core and threaded           3:18      0:12
-release  the release build and every ctest test                             6:21      0:25
-aarch64  the static program cross-built, under qemu                         0:56      0:10
-total    (the 2-core run: 2,370 s user + 524 s system of CPU)             25:28      6:11
+stage    what it runs                                                     2 cores  15 cores
+builds   (8 cores or more) every configuration, in two lanes                   -      2:55
+layers   every include points down                                          0:02      0:02
+asan     AddressSanitizer + UBSan: build, the core and threaded suites      9:07      0:31
+tsan     ThreadSanitizer: build, the tests labelled threaded                3:57      0:39
+fuzz     20,000 runs of the dump loader's fuzzer                           0:56      0:47
+soft     software extended type forced: build, core and threaded           3:11      0:12
+release  the release build and every ctest test                             7:39      0:20
+aarch64  the static program cross-built, under qemu                         1:16      0:12
+total    (the 2-core run: 2,438 s user + 531 s system of CPU)             26:15      5:43
 EOF
 }
 
