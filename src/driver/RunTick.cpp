@@ -101,8 +101,7 @@ int DefaultTickThreadsFor(const World& world) {
 int SpareCores(int busy) { return std::max(Workers::Cores() - busy, 0); }
 
 TickResult RunTick(World& world, Rng& rng, EventLog& log, MapCanvas* canvas, TickTeam* team) {
-  const bool shared = team && team->workers.Count() > 1 && SharesTicks(world) &&
-                      int64_t{world.N} * world.M >= team->fromCities;
+  const bool shared = team && team->workers.Count() > 1 && int64_t{world.N} * world.M >= team->fromCities;
   Tally tally;
   if (shared) {
     RunSharedTick(world, rng, log, *team);

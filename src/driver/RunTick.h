@@ -35,8 +35,9 @@ constexpr int32_t kDefaultTeamFromCities = 12000;
 // Threads and scratch for the passes that can be shared; a run keeps one.
 struct TickTeam {
   // At most Workers::kMostForTick threads, whatever is asked.
+  // `fromCities` below kSharedFromCities is taken as kSharedFromCities.
   explicit TickTeam(int threads, int32_t fromCities = kSharedFromCities)
-      : workers(std::min(threads, Workers::kMostForTick)), fromCities(fromCities) {}
+      : workers(std::min(threads, Workers::kMostForTick)), fromCities(std::max(fromCities, kSharedFromCities)) {}
   Workers workers;
   // The smallest map whose ticks the team shares; a smaller one runs on the
   // calling thread alone.
