@@ -32,10 +32,11 @@ bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize, int32_
   const Gostvo& capital = world.CapitalOf(city);
   // S / (N * M), the state's share of the map.
   const Real share = static_cast<Real>(stateSize) / static_cast<Real>(WrapMul(world.N, world.M));
-  const Real nextLevel = WrapAdd(city.Fortress, 1);
+  const int32_t level = WrapAdd(city.Fortress, 1);
+  const Real nextLevel = level;
 
   const Real goldBase = PerPercent<GoldBase>(capital.TaxRate);
-  const int64_t goldCost = Round((goldBase + share * 5) * nextLevel);
+  const int64_t goldCost = RoundProduct(goldBase + share * 5, level);
   // Gold is tested against the rounded cost, food against the unrounded need.
 #if VIRMAL_NATIVE_EXTENDED
   // Both tests made, and the charge masked by their outcome, with no branch:

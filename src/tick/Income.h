@@ -64,13 +64,13 @@ inline Income ComputeIncome(const World& world, int32_t i, int32_t j, int32_t st
     kept = OneMinusPercent(capital.TaxRate);  // 1 - T / 100
     if (kDivisionIsDear) shares = {city.CapRow, city.CapCol, stateSize, tribute, kept};
   }
-  income.TributeGold = static_cast<uint32_t>(Round(tribute * city.GoldRate));
-  income.TributeFood = static_cast<uint32_t>(Round(tribute * city.FoodRate));
+  income.TributeGold = static_cast<uint32_t>(RoundProduct(tribute, city.GoldRate));
+  income.TributeFood = static_cast<uint32_t>(RoundProduct(tribute, city.FoodRate));
 
   // The size bonus uses GoldRate for both stocks; the product is a 32-bit field product.
   const uint32_t bonus = static_cast<uint32_t>(RoundHundredth(WrapMul(stateSize, city.GoldRate)));
-  income.OwnFood = static_cast<uint32_t>(Round(kept * city.FoodRate)) + bonus;
-  income.OwnGold = static_cast<uint32_t>(Round(kept * city.GoldRate)) + bonus;
+  income.OwnFood = static_cast<uint32_t>(RoundProduct(kept, city.FoodRate)) + bonus;
+  income.OwnGold = static_cast<uint32_t>(RoundProduct(kept, city.GoldRate)) + bonus;
   return income;
 }
 
