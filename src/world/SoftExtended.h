@@ -193,17 +193,20 @@ class SoftExtended {
   }
 
   // Round(n / d) and Round(a * n) for a 32-bit n: the operation, then
-  // ToNearestInt64, with the same value and the same errors. Under WebAssembly
-  // the nearest integer is first read from the result in double precision,
-  // which the machine has: that result y is within |x| * 2^-51 of the exact x
-  // (the operand cut to 53 bits, one double rounding), and the extended result
-  // within |x| * 2^-64. When y lies further than |y| * 2^-48 from every half,
-  // below 2^50, the two and x lie between the same two halves, so they share
-  // their nearest integer. Otherwise the extended operation decides: two
-  // times in a hundred in a run, as prices in hundredths put many quotients
-  // and products within a few units of 2^-63 of a half. 0.5 - |y - r| is exact but for at most 2^-54, which
-  // the margin covers from |y| = 1/4 up; below that the nearest half is 1/4 away.
-  // (bench/web: the recruits' two quotients took a quarter of the page's run.)
+  // ToNearestInt64, with the same value and the same errors. WebAssembly has
+  // no wide multiply or divide, and the nearest integer is nearly always plain
+  // from less; where it is not, the extended operation decides.
+  //
+  // The quotient is read from double precision, which the machine divides in:
+  // that result y is within |x| * 2^-51 of the exact x (the divisor cut to 53
+  // bits, one rounding), the extended result within |x| * 2^-64. When y lies
+  // further than |y| * 2^-48 from every half, below 2^50, the two and x lie
+  // between the same two halves, so they share their nearest integer. (0.5 -
+  // |y - r| is exact but for 2^-54, which the margin covers from |y| = 1/4 up;
+  // below that the nearest half is 1/4 away.) The extended division decides
+  // 1.5 times in a hundred in a run, as prices in hundredths put many
+  // quotients within a few units of 2^-63 of a half. (bench/web: the
+  // recruits' two quotients took a quarter of the page's run.)
   [[gnu::always_inline]] static int64_t NearestOfQuotient(int32_t n, SoftExtended d) {
 #if VIRMAL_SOFT_HALVES
     int64_t nearest;
@@ -213,10 +216,29 @@ class SoftExtended {
     return (SoftExtended(n) / d).ToNearestInt64();
 #endif
   }
+  // The product's 96 bits are exact in two 32-bit products: P = a's
+  // significand times |n|, the value P / 2^(63 - exp). Rounding P to 64 bits
+  // moves it by less than 2^31 units, so when the bits below the integer's lie
+  // more than 2^32 units from the half, the nearest integer is the exact
+  // product's; only then is it read, and only for the exponents -32 to 30,
+  // where the integer's bit lies within P's top 64. (bench/web: the income's
+  // four products a city, a fifth of the page's economy.)
   [[gnu::always_inline]] static int64_t NearestOfProduct(SoftExtended a, int32_t n) {
 #if VIRMAL_SOFT_HALVES
-    int64_t nearest;
-    if (a.FitsDouble() && PlainNearest(a.CutToDouble() * static_cast<double>(n), nearest)) return nearest;
+    const uint32_t shift = static_cast<uint32_t>(31 - a.exp_);  // of P / 2^32 to the integer's bit
+    if (shift - 1 < 63) [[likely]] {
+      const uint64_t m = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+      const uint64_t low = (a.mant_ & 0xFFFFFFFF) * m;
+      const uint64_t top = (a.mant_ >> 32) * m + (low >> 32);  // P / 2^32, below 2^64
+      const uint64_t whole = top >> shift;
+      const uint64_t below = top & ((uint64_t{1} << shift) - 1);  // the fraction in units of 2^32
+      const uint64_t half = uint64_t{1} << (shift - 1);
+      // Below half - 1 or above half: more than 2^32 units from the half itself.
+      if (below + 1 < half || below > half) {
+        const uint64_t nearest = whole + (below > half ? 1 : 0);
+        return static_cast<int64_t>(a.neg_ != (n < 0) ? 0 - nearest : nearest);
+      }
+    }
     return SlowNearestOfProduct(a, n);
 #else
     return (a * n).ToNearestInt64();
