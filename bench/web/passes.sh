@@ -18,7 +18,7 @@ libraries() {
   done
 }
 # shellcheck disable=SC2046
-em++ -O3 -std=c++20 -Isrc bench/web/passes.cpp $(libraries build-web) -sENVIRONMENT=node \
+em++ -O3 -flto=full -std=c++20 -Isrc bench/web/passes.cpp $(libraries build-web) -sENVIRONMENT=node \
   -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB -o "$out/passes.js"
 # shellcheck disable=SC2046
 c++ -O3 -std=c++20 -DVIRMAL_SOFT_FLOAT=1 -Isrc bench/web/passes.cpp $(libraries build-soft) -pthread -o "$out/passes-native"
