@@ -63,7 +63,7 @@ EMSCRIPTEN_KEEPALIVE const char* virmal_dump(WebRun* run, uint32_t* size) {
 EMSCRIPTEN_KEEPALIVE void virmal_set_glyphs(WebRun* run, const uint8_t* masks, int side, const int32_t* advances) {
   run->Canvas().SetGlyphs(masks, side, advances);
 }
-EMSCRIPTEN_KEEPALIVE int virmal_render(WebRun* run) { return run->Canvas().Render() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int virmal_render(WebRun* run) { return run->Render() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE const uint8_t* virmal_pixels(WebRun* run) { return run->Canvas().Pixels(); }
 EMSCRIPTEN_KEEPALIVE int virmal_width(WebRun* run) { return run->Canvas().Width(); }
 EMSCRIPTEN_KEEPALIVE int virmal_height(WebRun* run) { return run->Canvas().Height(); }

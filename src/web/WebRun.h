@@ -63,6 +63,9 @@ class WebRun {
   // Where Start and Load say what was wrong, for the page to read.
   std::string& Error() { return error_; }
   WebCanvas& Canvas() { return canvas_; }
+  // The frame to show into the canvas's pixels (WebCanvas::Render), the last
+  // slice's tick drawn first if it was not yet.
+  bool Render();
   // For the page's boxes (the tooltip, the outline, the clear view, the chart), read in place.
   const World& Shown() const { return *world_; }
 
@@ -88,6 +91,7 @@ class WebRun {
   Timeline timeline_{kCheckpointBudget};
   Along statesAlong_;
   bool over_ = false;
+  bool stillDue_ = false;  // the last slice's tick is the frame to show, not yet drawn
 };
 
 }  // namespace virmal
