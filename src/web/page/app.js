@@ -37,7 +37,7 @@
   const ready = new Promise((resolve, reject) => {
     waiting.set('ready', resolve);
     const channel = new MessageChannel();
-    logWorker.postMessage({port: channel.port1}, [channel.port1]);
+    logWorker.postMessage({port: channel.port1, ticks: true}, [channel.port1]);
     wasm.then(buffer => worker.postMessage({type: 'init', wasm: buffer, port: channel.port2}, [buffer, channel.port2]),
               reject);
   });

@@ -61,7 +61,8 @@ let logPort = null;
 // buffers instead of faulting in a fresh one for every slice's megabytes
 // (bench/web: a copy into fresh buffers cost about a tenth of a run to a tick).
 const kLogPiece = 4 << 20;
-const kSpareLogBuffers = 4;
+// As many as the log's worker hands over at the start (logworker.js kEarlyPieces).
+const kSpareLogBuffers = 8;
 const spareLogBuffers = [];
 // The log's bytes not yet compressed, as the log's worker last told: above
 // kMostLogPending the ticks wait for it (bench/web: the tab's memory at tick 1000).
