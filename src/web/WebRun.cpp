@@ -90,7 +90,8 @@ bool WebRun::Start(int32_t rows, int32_t cols, uint32_t seed, int32_t width, int
   over_ = false;
   canvas_.Resize(width, height);
   BeginTimeline();
-  DrawStill();
+  // Drawn when first shown: a link that runs on at once never shows it.
+  stillDue_ = true;
   return true;
 }
 
@@ -111,7 +112,7 @@ bool WebRun::Load(std::string_view text, const std::string& name, int32_t width,
   over_ = false;
   canvas_.Resize(width, height);
   BeginTimeline();
-  DrawStill();
+  stillDue_ = true;
   return true;
 }
 

@@ -122,8 +122,8 @@
 
   function randomSeed() { return crypto.getRandomValues(new Uint32Array(1))[0]; }
 
-  async function start(rows, cols, seed, toTick) {
-    await ready;
+  // Asked at once, before the worker is ready: it takes the run as soon as its core is.
+  function start(rows, cols, seed, toTick) {
     resetRunBoxes();
     say('');
     $('note').textContent = '';
@@ -664,7 +664,9 @@
         Number(p.get('rows')) === run.rows && Number(p.get('cols')) === run.cols) return;
     fromLink();
   });
-  ready.then(() => { if (!fromLink()) showState('ready'); }, e => say(String(e.message || e)));
+  // A link's run is asked for at once, so that it starts the moment the core is ready.
+  const linked = fromLink();
+  ready.then(() => { if (!linked) showState('ready'); }, e => say(String(e.message || e)));
 
   // For scripts and tests: the files the keys save, as Blobs.
   window.virmal = {dumpBlob: async () => (await dumpBlob()).blob, logBlob, pictureBlob};

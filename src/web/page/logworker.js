@@ -229,9 +229,47 @@ function sendEarlyPieces(port) {
   }
 }
 
+// The names' glyphs in the page's font, rendered once here, where nothing
+// waits on them, and blended into the pixels by the core (WebCanvas::SetGlyphs):
+// one fillText a name costs more than a 200 x 200 map's ticks when most cities
+// are capitals; made on the tick worker they held a link's first tick back by
+// about 20 ms (bench/web/quick.mjs). For each CP1251 byte a side x side mask of
+// its coverage, its top left at (1, 0), and its advance in 1/64 pixel.
+function sendGlyphs(port) {
+  const side = 16, font = '11px "MS Sans Serif", "DejaVu Sans", "Liberation Sans", sans-serif';
+  const codes = cp1251.decode(Uint8Array.from({length: 256}, (_, k) => k));
+  const x = new OffscreenCanvas(side * 16, side * 16).getContext('2d', {willReadFrequently: true});
+  x.font = font;
+  x.textBaseline = 'top';
+  x.fillStyle = '#000';
+  const advances = new Int32Array(256);
+  for (let b = 32; b < 256; ++b) {
+    advances[b] = Math.round(x.measureText(codes[b]).width * 64);
+    x.fillText(codes[b], (b % 16) * side + 1, Math.floor(b / 16) * side);
+  }
+  const data = x.getImageData(0, 0, side * 16, side * 16).data;
+  const masks = new Uint8Array(256 * side * side);
+  for (let b = 32; b < 256; ++b) {
+    const left = (b % 16) * side, top = Math.floor(b / 16) * side;
+    for (let gy = 0; gy < side; ++gy) {
+      for (let gx = 0; gx < side; ++gx) masks[(b * side + gy) * side + gx] = data[((top + gy) * side * 16 + left + gx) * 4 + 3];
+    }
+  }
+  port.postMessage({type: 'glyphs', masks, side, advances}, [masks.buffer, advances.buffer]);
+}
+
 onmessage = event => {
   const port = event.data.port;
-  if (event.data.ticks) sendEarlyPieces(port);
+  if (event.data.ticks) {
+    try {
+      sendGlyphs(port);
+    } catch (error) {
+      // The pictures then come without names rather than not at all.
+      console.error('the names\' glyphs: ' + (error.message || error));
+      port.postMessage({type: 'glyphs', masks: new Uint8Array(0), side: 0, advances: new Int32Array(256)});
+    }
+    sendEarlyPieces(port);
+  }
   port.onmessage = async e => {
     const m = e.data;
     if (m.type === 'chunk') {

@@ -12,44 +12,28 @@ let pace = 10;     // ticks a second; 0: as fast as possible
 let lastSlice = 0;
 let offscreen = null, ctx = null;
 const cp1251 = new TextDecoder('windows-1251');
-// Each byte's character, for the names' glyphs.
-const cp1251Codes = Array.from(cp1251.decode(Uint8Array.from({length: 256}, (_, k) => k)), ch => ch.charCodeAt(0));
 
-// The names' glyphs in the page's font, rendered once here and blended into the
-// pixels by the core (WebCanvas::SetGlyphs): one fillText a name costs more than
-// a 200 x 200 map's ticks when most cities are capitals.
-const kNameFont = '11px "MS Sans Serif", "DejaVu Sans", "Liberation Sans", sans-serif';
-const kGlyphSide = 16;
-let glyphs = null;  // {masks, advances}: where they lie in the core's memory
-function makeGlyphs() {
-  const side = kGlyphSide, atlas = new OffscreenCanvas(side * 16, side * 16);
-  const x = atlas.getContext('2d', {willReadFrequently: true});
-  x.font = kNameFont;
-  x.textBaseline = 'top';
-  x.fillStyle = '#000';
-  const advances = new Int32Array(256);
-  for (let b = 32; b < 256; ++b) {
-    const ch = String.fromCharCode(cp1251Codes[b]);
-    advances[b] = Math.round(x.measureText(ch).width * 64);
-    x.fillText(ch, (b % 16) * side + 1, Math.floor(b / 16) * side);
-  }
-  const data = x.getImageData(0, 0, side * 16, side * 16).data;
-  const masks = core._malloc(256 * side * side), advancesAt = core._malloc(256 * 4);
-  for (let b = 0; b < 256; ++b) {
-    const left = (b % 16) * side, top = Math.floor(b / 16) * side;
-    for (let gy = 0; gy < side; ++gy) {
-      for (let gx = 0; gx < side; ++gx) {
-        core.HEAPU8[masks + (b * side + gy) * side + gx] = b < 32 ? 0 : data[((top + gy) * side * 16 + left + gx) * 4 + 3];
-      }
-    }
-  }
+// The names' glyphs, rendered by the log's worker (logworker.js sendGlyphs)
+// while this one starts, and blended into the pixels by the core
+// (WebCanvas::SetGlyphs): as they came, then where they lie in the core's memory.
+let glyphsSent = null;  // {masks, side, advances}
+let glyphs = null;      // {masks, side, advances}: addresses
+let glyphsKept;
+const glyphsIn = new Promise(resolve => { glyphsKept = resolve; });
+function keepGlyphs() {
+  if (!core || !glyphsSent || glyphs) return;
+  const {masks, side, advances} = glyphsSent;
+  const masksAt = core._malloc(masks.byteLength), advancesAt = core._malloc(advances.byteLength);
+  core.HEAPU8.set(masks, masksAt);
   core.HEAP32.set(advances, advancesAt >> 2);
-  glyphs = {masks, advances: advancesAt};
+  glyphs = {masks: masksAt, side, advances: advancesAt};
+  if (run) core._virmal_set_glyphs(run, glyphs.masks, glyphs.side, glyphs.advances);
+  glyphsKept();
 }
 // A new run of the core, drawing the names with the glyphs.
 function newCoreRun() {
   const made = core._virmal_new();
-  if (glyphs) core._virmal_set_glyphs(made, glyphs.masks, kGlyphSide, glyphs.advances);
+  if (glyphs) core._virmal_set_glyphs(made, glyphs.masks, glyphs.side, glyphs.advances);
   return made;
 }
 
@@ -160,6 +144,8 @@ function timeline() {
 let lastPicture = 0;
 const kPictureEveryMs = 250;
 function postFrame(light = false) {
+  // A picture waits for the names' glyphs, which come while the first ticks run.
+  if (!light && !glyphs) { glyphsIn.then(() => postFrame()); return; }
   const fresh = !light && core._virmal_render(run);
   if (fresh) lastPicture = performance.now();
   const w = core._virmal_width(run), h = core._virmal_height(run);
@@ -247,12 +233,14 @@ const handlers = {
     // The whole log comes back through the same port, after every chunk sent before the request.
     logPort.onmessage = e => {
       if (e.data.type === 'pending') { logPending = e.data.bytes; return; }
+      if (e.data.type === 'glyphs') { glyphsSent = e.data; keepGlyphs(); return; }
       if (e.data.type !== 'spare') { postMessage(e.data); return; }
       logPending = e.data.pending;
       if (spareLogBuffers.length < kSpareLogBuffers) spareLogBuffers.push(e.data.buffer);
     };
     core = await VirmalCore({wasmBinary: m.wasm, onAbort: what => postMessage({type: 'error', message: 'the run stopped: ' + what})});
-    makeGlyphs();
+    keepGlyphs();
+    coreIsReady();
     postMessage({type: 'ready'});
   },
   start(m) {
@@ -354,8 +342,13 @@ const handlers = {
   },
 };
 
+// The page asks for its run before the core is ready (a link's, at once): the
+// asks wait for it, in their order.
+let coreIsReady;
+const coreReady = new Promise(resolve => { coreIsReady = resolve; });
 onmessage = async event => {
   try {
+    if (event.data.type !== 'init') await coreReady;
     await handlers[event.data.type](event.data);
   } catch (e) {
     postMessage({type: 'error', message: String(e && e.message || e), id: event.data.id});
