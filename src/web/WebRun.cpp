@@ -6,7 +6,7 @@
 
 #include "log/SyncLogWriter.h"
 #include "view/View.h"
-#include "web/MemorySink.h"
+#include "web/ScriptSink.h"
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
 #include "world/Tally.h"
@@ -66,10 +66,9 @@ int32_t WebRun::Rows() const { return world_->N; }
 int32_t WebRun::Cols() const { return world_->M; }
 
 void WebRun::OpenLog() {
-  logBytes_.clear();
   logError_.clear();
   log_ = std::make_unique<EventLog>();
-  log_->UseOutput(std::make_unique<SyncLogWriter>(std::make_unique<MemorySink>(logBytes_), "Srag.log"));
+  log_->UseOutput(std::make_unique<SyncLogWriter>(std::make_unique<ScriptSink>(), "Srag.log"));
 }
 
 bool WebRun::Start(int32_t rows, int32_t cols, uint32_t seed, int32_t width, int32_t height, std::string& error) {

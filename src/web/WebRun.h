@@ -55,9 +55,6 @@ class WebRun {
   uint64_t Tick() const;
   int32_t Rows() const;
   int32_t Cols() const;
-  // The log's bytes written since the last TakeLog; the caller copies them out
-  // before the next call that runs a tick.
-  std::string& LogBytes() { return logBytes_; }
   // The dump of the world now, kept until the next call.
   const std::string& Dump();
   // Where Start and Load say what was wrong, for the page to read.
@@ -82,7 +79,6 @@ class WebRun {
   std::unique_ptr<World> still_;  // DrawStill's copy, kept: a world is megabytes
   Rng rng_;
   std::unique_ptr<EventLog> log_;
-  std::string logBytes_;
   std::string logError_;
   std::string dump_, error_;
   WebCanvas canvas_;

@@ -40,32 +40,51 @@ function newCoreRun() {
 // The log's bytes go to the log's own worker (logworker.js), which keeps them compressed.
 let logPort = null;
 
-// The bytes leave the core's memory in pieces of at most kLogPiece, each in a
-// buffer the log's worker hands back once it has kept them: a run reuses a few
-// buffers instead of faulting in a fresh one for every slice's megabytes
-// (bench/web: a copy into fresh buffers cost about a tenth of a run to a tick).
+// The bytes leave the core's memory as it writes them (ScriptSink), straight
+// into pieces of kLogPiece, each a buffer the log's worker hands back once it
+// has kept them: a run reuses a few buffers instead of faulting in a fresh one
+// for every slice's megabytes (bench/web: a copy into fresh buffers cost about
+// a tenth of a run to a tick). A piece goes when full and at each slice's end.
 const kLogPiece = 4 << 20;
 // As many as the log's worker hands over at the start (logworker.js kEarlyPieces).
 const kSpareLogBuffers = 8;
 const spareLogBuffers = [];
-// The log's bytes not yet compressed, as the log's worker last told: above
+// The bytes not yet compressed, as the log's worker last told: above
 // kMostLogPending the ticks wait for it (bench/web: the tab's memory at tick 1000).
 const kMostLogPending = 128 << 20;
 let logPending = 0;
-function drainLog() {
-  const size = core._virmal_log_size(run);
-  if (size === 0) return;
-  const ptr = core._virmal_log_data(run);
-  for (let at = 0; at < size; at += kLogPiece) {
-    const count = Math.min(kLogPiece, size - at);
-    const bytes = new Uint8Array(spareLogBuffers.pop() || new ArrayBuffer(kLogPiece), 0, count);
-    bytes.set(core.HEAPU8.subarray(ptr + at, ptr + at + count));
-    logPort.postMessage({type: 'chunk', bytes}, [bytes.buffer]);
+let piece = null, pieceSize = 0;
+function sendPiece() {
+  logPort.postMessage({type: 'chunk', bytes: piece.subarray(0, pieceSize)}, [piece.buffer]);
+  piece = null;
+  pieceSize = 0;
+}
+// The core's sink: every byte kept, or -1 when no room could be made.
+function logOut(ptr, size) {
+  try {
+    for (let at = 0; at < size;) {
+      if (!piece) piece = new Uint8Array(spareLogBuffers.pop() || new ArrayBuffer(kLogPiece));
+      const count = Math.min(size - at, kLogPiece - pieceSize);
+      piece.set(core.HEAPU8.subarray(ptr + at, ptr + at + count), pieceSize);
+      pieceSize += count;
+      at += count;
+      if (pieceSize === kLogPiece) sendPiece();
+    }
+    return size;
+  } catch (e) {
+    return -1;
   }
-  core._virmal_log_clear(run);
+}
+function drainLog() {
+  if (pieceSize > 0) sendPiece();
 }
 
-function resetLog() { logPort.postMessage({type: 'reset'}); logPending = 0; }
+// A new run's log: what the last run's may have left unsent is not its.
+function resetLog() {
+  pieceSize = 0;
+  logPort.postMessage({type: 'reset'});
+  logPending = 0;
+}
 
 function text(ptrOf) {
   const sizeAt = core._malloc(4);
@@ -214,8 +233,8 @@ function slice() {
 function newRun() {
   stop();
   target = null;
-  resetLog();
   if (run) core._virmal_delete(run);
+  resetLog();
   run = newCoreRun();
   pointsSent = 0;
 }
@@ -238,7 +257,7 @@ const handlers = {
       logPending = e.data.pending;
       if (spareLogBuffers.length < kSpareLogBuffers) spareLogBuffers.push(e.data.buffer);
     };
-    core = await VirmalCore({wasmBinary: m.wasm, onAbort: what => postMessage({type: 'error', message: 'the run stopped: ' + what})});
+    core = await VirmalCore({wasmBinary: m.wasm, logOut, onAbort: what => postMessage({type: 'error', message: 'the run stopped: ' + what})});
     keepGlyphs();
     coreIsReady();
     postMessage({type: 'ready'});
