@@ -69,9 +69,9 @@
     const m = event.data;
     if (m.type === 'ready') { waiting.get('ready')(); return; }
     if (m.type === 'frame') {
-      if (m.bitmap) {
-        g.drawImage(m.bitmap, 0, 0);
-        m.bitmap.close();
+      if (m.picture) {
+        const {pixels, width, height} = m.picture;
+        g.putImageData(new ImageData(new Uint8ClampedArray(pixels.buffer), width, height), 0, 0);
         if (recorder) recorder.track.requestFrame?.();
       }
       shape = {rows: m.rows, cols: m.cols};
@@ -83,7 +83,7 @@
       logEnd = m.linesShown;
       if (!$('logpanel').hidden) refreshLog();
       if (m.cells) drawClearView(m.cells);
-      if (tipAt && m.bitmap) askCity(tipAt);
+      if (tipAt && m.picture) askCity(tipAt);
       status = m.status;
       $('status').textContent = status;
       showState(m.state);

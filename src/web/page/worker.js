@@ -2,7 +2,7 @@
 // The run's ticks, off the page's thread, so that the page answers keys and the
 // mouse while a big map runs at full pace. The page says what to do; this worker
 // runs slices of ticks through the core's run loop, draws the last tick of each
-// and sends it back as a bitmap with the tick, the state and the status line.
+// and sends its pixels back with the tick, the state and the status line.
 
 let core = null;   // the compiled module
 let run = 0;       // its run
@@ -10,7 +10,6 @@ let running = false;
 let target = null; // the tick a link's run pauses at; null: none
 let pace = 10;     // ticks a second; 0: as fast as possible
 let lastSlice = 0;
-let offscreen = null, ctx = null;
 const cp1251 = new TextDecoder('windows-1251');
 
 // The names' glyphs, rendered by the log's worker (logworker.js sendGlyphs)
@@ -174,14 +173,11 @@ function postFrame(light = false) {
                    timeline: timeline(), linesShown: core._virmal_lines_shown(run)};
   if (wantCells) message.cells = cellBytes(world, rows, cols);
   if (fresh && w > 0 && h > 0) {
-    if (!offscreen || offscreen.width !== w || offscreen.height !== h) {
-      offscreen = new OffscreenCanvas(w, h);
-      ctx = offscreen.getContext('2d');
-    }
+    // The pixels themselves, put into the page's canvas by the page: a copy
+    // here costs the ticks less than putting them into a bitmap (bench/web/profile.mjs).
     const ptr = core._virmal_pixels(run);
-    ctx.putImageData(new ImageData(new Uint8ClampedArray(core.HEAPU8.buffer, ptr, w * h * 4), w, h), 0, 0);
-    message.bitmap = offscreen.transferToImageBitmap();
-    postMessage(message, [message.bitmap]);
+    message.picture = {pixels: core.HEAPU8.slice(ptr, ptr + w * h * 4), width: w, height: h};
+    postMessage(message, [message.picture.pixels.buffer]);
   } else {
     postMessage(message);
   }
