@@ -4,15 +4,16 @@
 
 #include <cerrno>
 
-// The page's worker (worker.js logOut) takes every byte, or none when it could
-// not make room for them: then -1.
+// The page's worker (worker.js logOut): how many of the bytes it kept, or -1
+// when it could make room for none.
 EM_JS(int, virmal_log_out, (const char* data, std::size_t size), { return Module['logOut'](data, size); });
 
 namespace virmal {
 
 long ScriptSink::Write(const char* data, std::size_t size) {
   if (size == 0) return 0;
-  return virmal_log_out(data, size) < 0 ? -ENOMEM : static_cast<long>(size);
+  const int kept = virmal_log_out(data, size);
+  return kept < 0 ? -ENOMEM : kept;
 }
 
 }  // namespace virmal

@@ -128,7 +128,7 @@ void WebRun::BeginTimeline() {
 // stands, as a checkpoint's tick is (bench/web: drawing every tick of a
 // 200 x 200 run to a link's tick cost about a tenth of its ticks' time).
 // It is drawn only when the page asks for the picture: a run at full pace
-// shows a few a second of its twenty slices (bench/web/quick.mjs).
+// shows a few pictures a second, of twenty slices (bench/web/profile.mjs: DrawMap).
 LoopResult WebRun::RunOn(EventLog& log, uint64_t ticks, double budgetMs) {
   SliceHook hook(canvas_, timeline_, statesAlong_, rng_, *log_, budgetMs, false);
   const LoopResult result = RunTicks({*world_, rng_, log, nullptr, nullptr}, {ticks, nullptr}, &hook);

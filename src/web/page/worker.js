@@ -58,10 +58,11 @@ function sendPiece() {
   piece = null;
   pieceSize = 0;
 }
-// The core's sink: every byte kept, or -1 when no room could be made.
+// The core's sink (ScriptSink): the bytes kept, or -1 when no room could be made for any.
 function logOut(ptr, size) {
+  let at = 0;
   try {
-    for (let at = 0; at < size;) {
+    while (at < size) {
       if (!piece) piece = new Uint8Array(spareLogBuffers.pop() || new ArrayBuffer(kLogPiece));
       const count = Math.min(size - at, kLogPiece - pieceSize);
       piece.set(core.HEAPU8.subarray(ptr + at, ptr + at + count), pieceSize);
@@ -69,10 +70,10 @@ function logOut(ptr, size) {
       at += count;
       if (pieceSize === kLogPiece) sendPiece();
     }
-    return size;
   } catch (e) {
-    return -1;
+    return at > 0 ? at : -1;
   }
+  return size;
 }
 function drainLog() {
   if (pieceSize > 0) sendPiece();
