@@ -27,7 +27,7 @@ void SiegeRound(World& world, Rng& rng, EventLog& log, int32_t i, int32_t j) {
   const int32_t attackersLost = std::min(static_cast<int32_t>(rng.Random(strikeRange)), t);
 
   const Real weight = static_cast<Real>(f) * kOneFifth + 1;
-  const int64_t reach = Round(static_cast<Real>(t) / weight);
+  const int64_t reach = RoundQuotient(t, weight);
   const int32_t defendersLost = std::min(static_cast<int32_t>(rng.Random(static_cast<uint32_t>(reach))), w);
 
   log.Kills(world.Gos[i][j].Name, defendersLost, target.Name, attackersLost);

@@ -28,16 +28,22 @@ bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize) {
 }
 
 bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize, int32_t gold, int32_t food) {
+  FortressPrices prices;
+  return BuildFortress(world, i, j, stateSize, gold, food, prices);
+}
+
+bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize, int32_t gold, int32_t food,
+                   FortressPrices& prices) {
   Gostvo& city = world.Gos[i][j];
   const Gostvo& capital = world.CapitalOf(city);
+  const int32_t level = WrapAdd(city.Fortress, 1);
+  const Real nextLevel = level;
+#if VIRMAL_NATIVE_EXTENDED
   // S / (N * M), the state's share of the map.
   const Real share = static_cast<Real>(stateSize) / static_cast<Real>(WrapMul(world.N, world.M));
-  const Real nextLevel = WrapAdd(city.Fortress, 1);
-
   const Real goldBase = PerPercent<GoldBase>(capital.TaxRate);
   const int64_t goldCost = Round((goldBase + share * 5) * nextLevel);
   // Gold is tested against the rounded cost, food against the unrounded need.
-#if VIRMAL_NATIVE_EXTENDED
   // Both tests made, and the charge masked by their outcome, with no branch:
   // whether a city can afford its level is near a coin toss, and its
   // mispredictions cost the one-thread economy a tenth of its time
@@ -51,11 +57,16 @@ bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize, int32_
   city.Food = WrapSub(city.Food, Round(foodNeed) & charged);
   return built;
 #else
-  // The need only once the gold is there: most cities lack it, and the
-  // software type, whose operations may throw, cannot leave it out itself.
+  if (!prices.known || prices.tax != capital.TaxRate || prices.stateSize != stateSize) {
+    const Real share = static_cast<Real>(stateSize) / static_cast<Real>(WrapMul(world.N, world.M));
+    prices = {true, capital.TaxRate, stateSize, PerPercent<GoldBase>(capital.TaxRate) + share * 5,
+              PerPercent<FoodBase>(capital.TaxRate) + share * 10};
+  }
+  // Gold is tested against the rounded cost, food against the unrounded need;
+  // the need only once the gold is there: most cities lack it.
+  const int64_t goldCost = RoundProduct(prices.gold, level);
   if (static_cast<int64_t>(gold) < goldCost) return false;
-  const Real foodBase = PerPercent<FoodBase>(capital.TaxRate);
-  const Real foodNeed = nextLevel * (foodBase + share * 10);
+  const Real foodNeed = nextLevel * prices.food;
   if (static_cast<Real>(food) < foodNeed) return false;
   city.Fortress = WrapAdd(city.Fortress, 1);
   city.Gold = WrapSub(city.Gold, goldCost);

@@ -10,7 +10,7 @@ void LaunchCampaign(World& world, int32_t i, int32_t j, int32_t r, int32_t c, ui
   campaign.TargetRow = r;
   campaign.TargetCol = c;
   const Real kept = OneMinusPercent(x);  // 1 - x / 100
-  campaign.Troops = Low32(Round(kept * home.Warriors));
+  campaign.Troops = Low32(RoundProduct(kept, home.Warriors));
   // The army leaves at once, before any fighting.
   home.Warriors = WrapSub(home.Warriors, campaign.Troops);
 }

@@ -28,6 +28,22 @@ void RecruitWarriors(World& world, int32_t i, int32_t j);
 // additions and subtractions wrap in any order.
 bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize, int32_t gold, int32_t food);
 void RecruitWarriors(World& world, int32_t i, int32_t j, int32_t gold, int32_t food);
+
+// A level's gold and food per step up, before the level multiplies them: they
+// follow from the capital's tax rate and the state's size alone, so the
+// cities of one state, mostly side by side, work them out once. Holds the
+// last pair's, for one economy pass, which never writes the tax rates nor the
+// map's sides. Only where a division is dear, as IncomeShares (bench/web).
+struct FortressPrices {
+  bool known = false;
+  int32_t tax = 0;
+  int32_t stateSize = 0;
+  Real gold{};  // the gold base + S / (N * M) * 5
+  Real food{};  // the food base + S / (N * M) * 10
+};
+// The same with the prices of the last state a pass met.
+bool BuildFortress(World& world, int32_t i, int32_t j, int32_t stateSize, int32_t gold, int32_t food,
+                   FortressPrices& prices);
 void DispatchTroops(World& world, Rng& rng, int32_t i, int32_t j);
 // Tries direction d, then the next ones in cyclic order until d0 comes round again.
 void SendTroops(World& world, Rng& rng, int32_t i, int32_t j, int d, int d0);

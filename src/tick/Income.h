@@ -2,6 +2,7 @@
 // One city's income, worked out apart from applying it, so that the shared
 // economy pass can compute it on any thread. Inline: it runs for every city
 // of every tick, and a call cost a tenth of a headless run.
+#include <array>
 #include <cstdint>
 
 #include "world/Numbers.h"
@@ -31,9 +32,30 @@ struct IncomeShares {
   int32_t capRow = -1;  // none yet
   int32_t capCol = -1;
   int32_t stateSize = 0;
+  int32_t tax = 0;
   Real tribute{};
   Real kept{};
 };
+
+// Round((1 - T / 100) * r), what a city keeps of its rate r at a tax rate T:
+// looked up for the tax rates 0 to 100 and the rates 1 to 100 a world is
+// generated with, where the software type multiplies; any other pair is
+// multiplied. Two of a city's four products (bench/web: a sixth of the
+// page's income).
+inline int64_t KeptOf(Real kept, int32_t tax, int32_t rate) {
+  if constexpr (kDivisionIsDear) {
+    using Table = std::array<std::array<int32_t, 100>, 101>;
+    static const Table table = [] {
+      Table t{};
+      for (int32_t p = 0; p <= 100; ++p) {
+        for (int32_t r = 1; r <= 100; ++r) t[p][r - 1] = static_cast<int32_t>(RoundProduct(OneMinusPercent(p), r));
+      }
+      return t;
+    }();
+    if (static_cast<uint32_t>(tax) <= 100 && static_cast<uint32_t>(rate) - 1 < 100) return table[tax][rate - 1];
+  }
+  return RoundProduct(kept, rate);
+}
 
 // Reads only fields the economy pass never writes. `stateSize` is the
 // capital's Size, which the shared pass reads once and keeps for the city's
@@ -47,10 +69,12 @@ inline Income ComputeIncome(const World& world, int32_t i, int32_t j, int32_t st
     return income;
   }
   Real tribute, kept;
+  int32_t tax;
   if (kDivisionIsDear && city.CapRow == shares.capRow && city.CapCol == shares.capCol &&
       stateSize == shares.stateSize) {
     tribute = shares.tribute;
     kept = shares.kept;
+    tax = shares.tax;
   } else {
     // May be the city itself when it points at its own cell without being a capital.
     const Gostvo& capital = world.Gos[city.CapRow][city.CapCol];
@@ -62,15 +86,16 @@ inline Income ComputeIncome(const World& world, int32_t i, int32_t j, int32_t st
     const Real taxShare = Percent(capital.TaxRate);  // T / 100
     tribute = factor * taxShare;
     kept = OneMinusPercent(capital.TaxRate);  // 1 - T / 100
-    if (kDivisionIsDear) shares = {city.CapRow, city.CapCol, stateSize, tribute, kept};
+    tax = capital.TaxRate;
+    if (kDivisionIsDear) shares = {city.CapRow, city.CapCol, stateSize, tax, tribute, kept};
   }
-  income.TributeGold = static_cast<uint32_t>(Round(tribute * city.GoldRate));
-  income.TributeFood = static_cast<uint32_t>(Round(tribute * city.FoodRate));
+  income.TributeGold = static_cast<uint32_t>(RoundProduct(tribute, city.GoldRate));
+  income.TributeFood = static_cast<uint32_t>(RoundProduct(tribute, city.FoodRate));
 
   // The size bonus uses GoldRate for both stocks; the product is a 32-bit field product.
   const uint32_t bonus = static_cast<uint32_t>(RoundHundredth(WrapMul(stateSize, city.GoldRate)));
-  income.OwnFood = static_cast<uint32_t>(Round(kept * city.FoodRate)) + bonus;
-  income.OwnGold = static_cast<uint32_t>(Round(kept * city.GoldRate)) + bonus;
+  income.OwnFood = static_cast<uint32_t>(KeptOf(kept, tax, city.FoodRate)) + bonus;
+  income.OwnGold = static_cast<uint32_t>(KeptOf(kept, tax, city.GoldRate)) + bonus;
   return income;
 }
 

@@ -30,14 +30,14 @@ void RecruitWarriors(World& world, int32_t i, int32_t j, int32_t gold, int32_t f
   const Real foodPrice = PerPercent<FoodPrice>(capital.TaxRate);
 
   // Rounded to nearest, not down: a city may recruit one warrior more than it can pay for.
-  const int64_t byGold = Round(static_cast<Real>(gold) / goldPrice);
-  const int64_t byFood = Round(static_cast<Real>(food) / foodPrice);
+  const int64_t byGold = RoundQuotient(gold, goldPrice);
+  const int64_t byFood = RoundQuotient(food, foodPrice);
   const int64_t best = std::min(byGold, byFood);
   const int32_t recruits = best > 0 ? Low32(best) : 0;
 
   city.Warriors = WrapAdd(city.Warriors, recruits);
-  city.Gold = WrapSub(city.Gold, Round(goldPrice * recruits));
-  city.Food = WrapSub(city.Food, Round(foodPrice * recruits));
+  city.Gold = WrapSub(city.Gold, RoundProduct(goldPrice, recruits));
+  city.Food = WrapSub(city.Food, RoundProduct(foodPrice, recruits));
 }
 
 }  // namespace virmal

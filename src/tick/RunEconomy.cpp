@@ -24,6 +24,7 @@ struct Buyer {
 // economy's time (BM_TickPasses, economy against the passes left as they were).
 [[gnu::flatten]] void RunEconomy(World& world, Rng& rng) {
   IncomeShares shares;
+  FortressPrices prices;
   Buyer fortress[kMaxMapSide];
   Buyer recruit[kMaxMapSide];
   for (int32_t i = 1; i <= world.N; ++i) {
@@ -48,7 +49,7 @@ struct Buyer {
       const Buyer& b = fortress[n];
       const Gostvo& city = world.Gos[i][b.col];
       recruit[recruits] = b;
-      recruits += !BuildFortress(world, i, b.col, world.Gos[city.CapRow][city.CapCol].Size, b.gold, b.food);
+      recruits += !BuildFortress(world, i, b.col, world.Gos[city.CapRow][city.CapCol].Size, b.gold, b.food, prices);
     }
     for (int32_t n = 0; n < recruits; ++n) RecruitWarriors(world, i, recruit[n].col, recruit[n].gold, recruit[n].food);
   }

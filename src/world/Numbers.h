@@ -44,6 +44,10 @@ inline int64_t Round(Real x) {
 // Round(sqrt(n)) for a count n >= 0.
 inline int64_t RoundSqrt(int32_t n) { return Round(std::sqrt(static_cast<Real>(n))); }
 
+// Round(Real(n) / d) and Round(a * n) for a 32-bit n.
+inline int64_t RoundQuotient(int32_t n, Real d) { return Round(static_cast<Real>(n) / d); }
+inline int64_t RoundProduct(Real a, int32_t n) { return Round(a * n); }
+
 // p / 100 and 1 - p / 100: a tax rate or a dispatch percentage as a share.
 constexpr Real Percent(int64_t p) { return static_cast<Real>(p) / 100; }
 constexpr Real OneMinusPercent(int64_t p) { return 1 - static_cast<Real>(p) / 100; }
@@ -61,6 +65,9 @@ using Real = SoftExtended;
 inline int64_t Round(Real x) { return x.ToNearestInt64(); }
 
 inline int64_t RoundSqrt(int32_t n) { return RoundedSquareRoot(n); }
+
+inline int64_t RoundQuotient(int32_t n, Real d) { return SoftExtended::NearestOfQuotient(n, d); }
+inline int64_t RoundProduct(Real a, int32_t n) { return SoftExtended::NearestOfProduct(a, n); }
 
 // The software division is the dearest operation, and the percentages the
 // passes divide are tax rates and dispatch draws, 0 to 100: their shares are

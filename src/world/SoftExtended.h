@@ -192,6 +192,59 @@ class SoftExtended {
     return Incremented(neg, a.exp_ - b.exp_ - 1 + static_cast<int32_t>(atLeast), quotient, up);
   }
 
+  // Round(n / d) and Round(a * n) for a 32-bit n: the operation, then
+  // ToNearestInt64, with the same value and the same errors. WebAssembly has
+  // no wide multiply or divide, and the nearest integer is nearly always plain
+  // from less; where it is not, the extended operation decides.
+  //
+  // The quotient is read from double precision, which the machine divides in:
+  // that result y is within |x| * 2^-51 of the exact x (the divisor cut to 53
+  // bits, one rounding), the extended result within |x| * 2^-64. When y lies
+  // further than |y| * 2^-48 from every half, below 2^50, the two and x lie
+  // between the same two halves, so they share their nearest integer. (0.5 -
+  // |y - r| is exact but for 2^-54, which the margin covers from |y| = 1/4 up;
+  // below that the nearest half is 1/4 away.) The extended division decides
+  // 1.5 times in a hundred in a run, as prices in hundredths put many
+  // quotients within a few units of 2^-63 of a half. (bench/web: the
+  // recruits' two quotients took a quarter of the page's run.)
+  [[gnu::always_inline]] static int64_t NearestOfQuotient(int32_t n, SoftExtended d) {
+#if VIRMAL_SOFT_HALVES
+    int64_t nearest;
+    if (d.FitsDouble() && PlainNearest(static_cast<double>(n) / d.CutToDouble(), nearest)) return nearest;
+    return SlowNearestOfQuotient(n, d);
+#else
+    return (SoftExtended(n) / d).ToNearestInt64();
+#endif
+  }
+  // The product's 96 bits are exact in two 32-bit products: P = a's
+  // significand times |n|, the value P / 2^(63 - exp). Rounding P to 64 bits
+  // moves it by less than 2^31 units, so when the bits below the integer's lie
+  // more than 2^32 units from the half, the nearest integer is the exact
+  // product's; only then is it read, and only for the exponents -32 to 30,
+  // where the integer's bit lies within P's top 64. (bench/web: the income's
+  // four products a city, a fifth of the page's economy.)
+  [[gnu::always_inline]] static int64_t NearestOfProduct(SoftExtended a, int32_t n) {
+#if VIRMAL_SOFT_HALVES
+    const uint32_t shift = static_cast<uint32_t>(31 - a.exp_);  // of P / 2^32 to the integer's bit
+    if (shift - 1 < 63) [[likely]] {
+      const uint64_t m = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+      const uint64_t low = (a.mant_ & 0xFFFFFFFF) * m;
+      const uint64_t top = (a.mant_ >> 32) * m + (low >> 32);  // P / 2^32, below 2^64
+      const uint64_t whole = top >> shift;
+      const uint64_t below = top & ((uint64_t{1} << shift) - 1);  // the fraction in units of 2^32
+      const uint64_t half = uint64_t{1} << (shift - 1);
+      // Below half - 1 or above half: more than 2^32 units from the half itself.
+      if (below + 1 < half || below > half) {
+        const uint64_t nearest = whole + (below > half ? 1 : 0);
+        return static_cast<int64_t>(a.neg_ != (n < 0) ? 0 - nearest : nearest);
+      }
+    }
+    return SlowNearestOfProduct(a, n);
+#else
+    return (a * n).ToNearestInt64();
+#endif
+  }
+
   friend constexpr bool operator==(SoftExtended a, SoftExtended b) { return (a <=> b) == 0; }
 
   // -0 and +0 are equal, as on the x87.
@@ -290,6 +343,33 @@ class SoftExtended {
     }
     remainder = middle * kDigit + lowLow - q0 * divisor;
     return q1 * kDigit + q0;
+  }
+
+  // Zero, or a normal double's exponent: what CutToDouble can hold.
+  [[gnu::always_inline]] bool FitsDouble() const { return static_cast<uint32_t>(exp_ + 1022) <= 2045; }
+  // The value with its significand cut to 53 bits: at most 2^-52 of it below
+  // in magnitude. Zero, whose exponent field is 0, comes out as 0.
+  [[gnu::always_inline]] double CutToDouble() const {
+    const uint64_t nonzero = mant_ >> 63;
+    const uint64_t bits = (static_cast<uint64_t>(neg_) << 63) |
+                          ((static_cast<uint64_t>(exp_ + 1023) & (0 - nonzero)) << 52) |
+                          ((mant_ >> 11) & ((uint64_t{1} << 52) - 1));
+    return __builtin_bit_cast(double, bits);
+  }
+  // y's nearest integer into `nearest`, when y is plainly nearer it than any half (see above).
+  [[gnu::always_inline]] static bool PlainNearest(double y, int64_t& nearest) {
+    const double r = __builtin_rint(y);
+    const double size = __builtin_fabs(y);
+    // False for an infinity or NaN as well: the extended operation then says what it met.
+    if (!(size < 0x1p50 && 0.5 - __builtin_fabs(y - r) > size * 0x1p-48)) return false;
+    nearest = static_cast<int64_t>(r);
+    return true;
+  }
+  [[gnu::noinline]] static int64_t SlowNearestOfQuotient(int32_t n, SoftExtended d) {
+    return (SoftExtended(n) / d).ToNearestInt64();
+  }
+  [[gnu::noinline]] static int64_t SlowNearestOfProduct(SoftExtended a, int32_t n) {
+    return (a * n).ToNearestInt64();
   }
 
   static constexpr SoftExtended Zero(bool neg) {

@@ -193,5 +193,18 @@ TEST(CollectIncome, SharesKeptThroughAPassAreEachCitysOwn) {
   }
 }
 
+// What a city keeps, looked up or multiplied, is the rounded product itself:
+// every tax rate and rate a world is generated with, and those a loaded dump
+// may hold beyond them.
+TEST(CollectIncome, KeptShareIsTheRoundedProduct) {
+  for (int32_t tax = -2; tax <= 102; ++tax) {
+    const Real kept = OneMinusPercent(tax);
+    for (const int32_t rate : {INT32_MIN, -1, 0, 1, 2, 37, 99, 100, 101, 1000, INT32_MAX}) {
+      ASSERT_EQ(KeptOf(kept, tax, rate), Round(kept * rate)) << tax << " " << rate;
+    }
+    for (int32_t rate = 1; rate <= 100; ++rate) ASSERT_EQ(KeptOf(kept, tax, rate), Round(kept * rate)) << tax << " " << rate;
+  }
+}
+
 }  // namespace
 }  // namespace virmal

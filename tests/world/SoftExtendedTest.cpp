@@ -343,6 +343,89 @@ TEST_P(RoundingToInteger, GivesFistpsInteger) {
 INSTANTIATE_TEST_SUITE_P(Kinds, RoundingToInteger, ::testing::ValuesIn(kRoundRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Round(n / d) and Round(a * n) in one step, as the passes price recruits and
+// share out income: against the x87's operation and FISTP. The rows aim at
+// what a short cut through double precision would get wrong: results a few
+// steps from a half, exact halves, operands beyond double's range, zeros.
+struct FusedRow {
+  const char* name;
+  int count;
+  std::pair<int32_t, X87> (*make)(Operands&, bool quotient);
+};
+
+// A real a few steps of 2^-63 from what makes n's quotient or product the half k + 1/2.
+std::pair<int32_t, X87> NearHalf(Operands& g, bool quotient, int64_t magnitude) {
+  int32_t n = 0;
+  while (n == 0) n = static_cast<int32_t>(g.In(-magnitude, magnitude));
+  const X87 half = static_cast<X87>(g.In(-magnitude, magnitude)) + 0.5L;
+  X87 a = quotient ? static_cast<X87>(n) / half : half / static_cast<X87>(n);
+  for (int64_t steps = g.In(-3, 3); steps != 0; steps += steps < 0 ? 1 : -1) {
+    a = std::nextafter(a, steps > 0 ? 0x1p80L : -0x1p80L);
+  }
+  return {n, a};
+}
+
+const FusedRow kFusedRows[] = {
+    // The passes' own: stocks and rates over prices, shares and fortress weights.
+    {"Prices", 200000, [](Operands& g, bool quotient) {
+       const X87 u = 1 - static_cast<X87>(g.In(0, 100)) / 100;
+       const X87 prices[] = {u * 3 + 1, u * 1.5L + 0.5L, u * 75 + 25, static_cast<X87>(g.In(0, 100)) / 100,
+                             static_cast<X87>(g.In(-4, 1000)) * 0.2L + 1};
+       const X87 price = prices[g.In(0, 4)];
+       return std::pair<int32_t, X87>(g.Int32() >> g.In(0, 31), quotient && price == 0 ? u * 3 + 1 : price);
+     }},
+    {"AnyMagnitude", 200000, [](Operands& g, bool) { return std::pair<int32_t, X87>(g.Int32(), g.Normal(-70, 70)); }},
+    {"NearHalvesSmall", 200000, [](Operands& g, bool quotient) { return NearHalf(g, quotient, 1000); }},
+    {"NearHalvesLarge", 200000, [](Operands& g, bool quotient) { return NearHalf(g, quotient, INT32_MAX); }},
+    // n / 2^j or 2^j times an odd multiple of 2^-(j+1): exactly k + 1/2, which goes to the even side.
+    {"ExactHalves", 200000, [](Operands& g, bool quotient) {
+       const int j = static_cast<int>(g.In(0, 29));
+       const int64_t odd = 2 * g.In(-(int64_t{1} << (29 - j)), int64_t{1} << (29 - j)) + 1;
+       if (quotient) return std::pair<int32_t, X87>(static_cast<int32_t>(odd << j), std::ldexp(2.0L, j));
+       return std::pair<int32_t, X87>(g.Coin() ? 1 << j : -(1 << j), std::ldexp(static_cast<X87>(odd), -j - 1));
+     }},
+    // Past double's exponents, either way: the extended operation alone.
+    {"BeyondDouble", 20000, [](Operands& g, bool) {
+       const int32_t exp = static_cast<int32_t>(g.Coin() ? g.In(1000, 1100) : -g.In(1000, 1100));
+       return std::pair<int32_t, X87>(g.Int32(), g.Normal(exp, exp));
+     }},
+    // 0 / d, 0 * a and a * 0 for a zero of either sign.
+    {"Zeros", 1000, [](Operands& g, bool quotient) {
+       if (quotient || g.Coin()) return std::pair<int32_t, X87>(0, g.Normal(-70, 70));
+       return std::pair<int32_t, X87>(g.Int32(), g.Coin() ? 0.0L : -0.0L);
+     }},
+};
+
+class FusedRounding : public ::testing::TestWithParam<FusedRow> {};
+
+TEST_P(FusedRounding, GivesTheOperationThenFistp) {
+  const FusedRow& row = GetParam();
+  for (const bool quotient : {true, false}) {
+    Operands g(0xF05ED);
+    int64_t differing = 0;
+    std::string described;
+    for (int k = 0; k < row.count; ++k) {
+      const auto [n, a] = row.make(g, quotient);
+      const int64_t x87 = Nearest(quotient ? static_cast<X87>(n) / a : a * static_cast<X87>(n));
+      const int64_t soft = quotient ? SoftExtended::NearestOfQuotient(n, ToSoft(a))
+                                    : SoftExtended::NearestOfProduct(ToSoft(a), n);
+      if (x87 != soft && ++differing <= 5) {
+        described += std::to_string(n) + (quotient ? " / " : " * ") + Show(a) + ": x87 " + std::to_string(x87) +
+                     ", soft " + std::to_string(soft) + "\n";
+      }
+    }
+    EXPECT_EQ(differing, 0) << (quotient ? "quotients" : "products") << ":\n" << described;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FusedRounding, ::testing::ValuesIn(kFusedRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FusedRounding, RefusesADivisionByZero) {
+  EXPECT_THROW(SoftExtended::NearestOfQuotient(7, SoftExtended()), std::range_error);
+  EXPECT_THROW(SoftExtended::NearestOfQuotient(0, -SoftExtended()), std::range_error);
+}
+
 TEST(SoftExtendedConstants, AreTheX87sLiterals) {
   EXPECT_EQ(BitsOf(Constants<SoftExtended>::Fifth()), BitsOf(0.2L));
   EXPECT_EQ(BitsOf(Constants<SoftExtended>::Half()), BitsOf(0.5L));

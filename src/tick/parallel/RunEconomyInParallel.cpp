@@ -213,9 +213,13 @@ void TakeActions(World& world, EconomyScratch& scratch, int block, RowBlock rows
     }
   }
   // A fortress the city cannot afford turns into recruitment in the same turn.
+  FortressPrices prices;
   for (std::size_t n = 0; n < fortresses; ++n) {
     const int32_t i = rowOf(fortress[n]), j = colOf(fortress[n]);
-    if (!BuildFortress(world, i, j, scratch.stateSize[fortress[n]])) recruit[recruits++] = fortress[n];
+    const Gostvo& city = world.Gos[i][j];
+    if (!BuildFortress(world, i, j, scratch.stateSize[fortress[n]], city.Gold, city.Food, prices)) {
+      recruit[recruits++] = fortress[n];
+    }
   }
   for (std::size_t n = 0; n < recruits; ++n) RecruitWarriors(world, rowOf(recruit[n]), colOf(recruit[n]));
   for (int32_t i = rows.first; i <= rows.last; ++i) {
