@@ -47,11 +47,6 @@ EMSCRIPTEN_KEEPALIVE int virmal_cols(WebRun* run) { return run->Cols(); }
 EMSCRIPTEN_KEEPALIVE int virmal_over(WebRun* run) { return run->Over() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE const char* virmal_log_error(WebRun* run) { return run->LogError().c_str(); }
 
-// The log's bytes so far; virmal_log_clear once they are copied out.
-EMSCRIPTEN_KEEPALIVE const char* virmal_log_data(WebRun* run) { return run->LogBytes().data(); }
-EMSCRIPTEN_KEEPALIVE uint32_t virmal_log_size(WebRun* run) { return static_cast<uint32_t>(run->LogBytes().size()); }
-EMSCRIPTEN_KEEPALIVE void virmal_log_clear(WebRun* run) { run->LogBytes().clear(); }
-
 // The dump, made afresh and kept until the next call.
 EMSCRIPTEN_KEEPALIVE const char* virmal_dump(WebRun* run, uint32_t* size) {
   const std::string& dump = run->Dump();
@@ -63,7 +58,7 @@ EMSCRIPTEN_KEEPALIVE const char* virmal_dump(WebRun* run, uint32_t* size) {
 EMSCRIPTEN_KEEPALIVE void virmal_set_glyphs(WebRun* run, const uint8_t* masks, int side, const int32_t* advances) {
   run->Canvas().SetGlyphs(masks, side, advances);
 }
-EMSCRIPTEN_KEEPALIVE int virmal_render(WebRun* run) { return run->Canvas().Render() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int virmal_render(WebRun* run) { return run->Render() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE const uint8_t* virmal_pixels(WebRun* run) { return run->Canvas().Pixels(); }
 EMSCRIPTEN_KEEPALIVE int virmal_width(WebRun* run) { return run->Canvas().Width(); }
 EMSCRIPTEN_KEEPALIVE int virmal_height(WebRun* run) { return run->Canvas().Height(); }

@@ -6,7 +6,7 @@
 
 #include "log/SyncLogWriter.h"
 #include "view/View.h"
-#include "web/MemorySink.h"
+#include "web/ScriptSink.h"
 #include "world/Dump.h"
 #include "world/GenerateWorld.h"
 #include "world/Tally.h"
@@ -66,10 +66,9 @@ int32_t WebRun::Rows() const { return world_->N; }
 int32_t WebRun::Cols() const { return world_->M; }
 
 void WebRun::OpenLog() {
-  logBytes_.clear();
   logError_.clear();
   log_ = std::make_unique<EventLog>();
-  log_->UseOutput(std::make_unique<SyncLogWriter>(std::make_unique<MemorySink>(logBytes_), "Srag.log"));
+  log_->UseOutput(std::make_unique<SyncLogWriter>(std::make_unique<ScriptSink>(), "Srag.log"));
 }
 
 bool WebRun::Start(int32_t rows, int32_t cols, uint32_t seed, int32_t width, int32_t height, std::string& error) {
@@ -90,7 +89,8 @@ bool WebRun::Start(int32_t rows, int32_t cols, uint32_t seed, int32_t width, int
   over_ = false;
   canvas_.Resize(width, height);
   BeginTimeline();
-  DrawStill();
+  // Drawn when first shown: a link that runs on at once never shows it.
+  stillDue_ = true;
   return true;
 }
 
@@ -111,7 +111,7 @@ bool WebRun::Load(std::string_view text, const std::string& name, int32_t width,
   over_ = false;
   canvas_.Resize(width, height);
   BeginTimeline();
-  DrawStill();
+  stillDue_ = true;
   return true;
 }
 
@@ -127,10 +127,12 @@ void WebRun::BeginTimeline() {
 // kept up with the colours under the hatches, and the last is drawn as it
 // stands, as a checkpoint's tick is (bench/web: drawing every tick of a
 // 200 x 200 run to a link's tick cost about a tenth of its ticks' time).
+// It is drawn only when the page asks for the picture: a run at full pace
+// shows a few pictures a second, of twenty slices (bench/web/profile.mjs: DrawMap).
 LoopResult WebRun::RunOn(EventLog& log, uint64_t ticks, double budgetMs) {
   SliceHook hook(canvas_, timeline_, statesAlong_, rng_, *log_, budgetMs, false);
   const LoopResult result = RunTicks({*world_, rng_, log, nullptr, nullptr}, {ticks, nullptr}, &hook);
-  if (result.ticks > 0) DrawStill();
+  if (result.ticks > 0) stillDue_ = true;
   // The last tick's result, not the loop's end: the slice's hook may have had the last word.
   if (result.last.GameOver) {
     over_ = true;
@@ -161,6 +163,8 @@ bool WebRun::GoTo(uint64_t target) {
   const uint64_t reached = std::min(target, timeline_.Furthest());
   const std::optional<uint64_t> nearest = timeline_.Kept().Nearest(reached);
   if (reached < now || nearest.value_or(0) > now) {
+    // The replay draws its ticks: a slice's still not yet drawn is of an earlier tick.
+    stillDue_ = false;
     SliceHook frames(canvas_, timeline_, statesAlong_, rng_, *log_, kNoLimitMs, true);
     if (!RebuildTick(timeline_.Kept(), reached, *world_, rng_, timeline_.ReplayLog(), &canvas_, nullptr, &frames)) {
       return false;
@@ -186,7 +190,13 @@ const std::string& WebRun::Dump() {
   return dump_;
 }
 
+bool WebRun::Render() {
+  if (stillDue_) DrawStill();
+  return canvas_.Render();
+}
+
 void WebRun::DrawStill() {
+  stillDue_ = false;
   // On a copy: the leader pass names the leader in the world, which a dump
   // of a world not yet run must not see, and its log line goes nowhere.
   if (!still_) still_ = std::make_unique<World>();

@@ -55,14 +55,14 @@ class WebRun {
   uint64_t Tick() const;
   int32_t Rows() const;
   int32_t Cols() const;
-  // The log's bytes written since the last TakeLog; the caller copies them out
-  // before the next call that runs a tick.
-  std::string& LogBytes() { return logBytes_; }
   // The dump of the world now, kept until the next call.
   const std::string& Dump();
   // Where Start and Load say what was wrong, for the page to read.
   std::string& Error() { return error_; }
   WebCanvas& Canvas() { return canvas_; }
+  // The frame to show into the canvas's pixels (WebCanvas::Render), the last
+  // slice's tick drawn first if it was not yet.
+  bool Render();
   // For the page's boxes (the tooltip, the outline, the clear view, the chart), read in place.
   const World& Shown() const { return *world_; }
 
@@ -79,7 +79,6 @@ class WebRun {
   std::unique_ptr<World> still_;  // DrawStill's copy, kept: a world is megabytes
   Rng rng_;
   std::unique_ptr<EventLog> log_;
-  std::string logBytes_;
   std::string logError_;
   std::string dump_, error_;
   WebCanvas canvas_;
@@ -88,6 +87,7 @@ class WebRun {
   Timeline timeline_{kCheckpointBudget};
   Along statesAlong_;
   bool over_ = false;
+  bool stillDue_ = false;  // the last slice's tick is the frame to show, not yet drawn
 };
 
 }  // namespace virmal

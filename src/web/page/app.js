@@ -37,7 +37,7 @@
   const ready = new Promise((resolve, reject) => {
     waiting.set('ready', resolve);
     const channel = new MessageChannel();
-    logWorker.postMessage({port: channel.port1}, [channel.port1]);
+    logWorker.postMessage({port: channel.port1, ticks: true}, [channel.port1]);
     wasm.then(buffer => worker.postMessage({type: 'init', wasm: buffer, port: channel.port2}, [buffer, channel.port2]),
               reject);
   });
@@ -69,9 +69,9 @@
     const m = event.data;
     if (m.type === 'ready') { waiting.get('ready')(); return; }
     if (m.type === 'frame') {
-      if (m.bitmap) {
-        g.drawImage(m.bitmap, 0, 0);
-        m.bitmap.close();
+      if (m.picture) {
+        const {pixels, width, height} = m.picture;
+        g.putImageData(new ImageData(new Uint8ClampedArray(pixels.buffer), width, height), 0, 0);
         if (recorder) recorder.track.requestFrame?.();
       }
       shape = {rows: m.rows, cols: m.cols};
@@ -83,7 +83,7 @@
       logEnd = m.linesShown;
       if (!$('logpanel').hidden) refreshLog();
       if (m.cells) drawClearView(m.cells);
-      if (tipAt && m.bitmap) askCity(tipAt);
+      if (tipAt && m.picture) askCity(tipAt);
       status = m.status;
       $('status').textContent = status;
       showState(m.state);
@@ -122,8 +122,8 @@
 
   function randomSeed() { return crypto.getRandomValues(new Uint32Array(1))[0]; }
 
-  async function start(rows, cols, seed, toTick) {
-    await ready;
+  // Asked at once, before the worker is ready: it takes the run as soon as its core is.
+  function start(rows, cols, seed, toTick) {
     resetRunBoxes();
     say('');
     $('note').textContent = '';
@@ -664,7 +664,9 @@
         Number(p.get('rows')) === run.rows && Number(p.get('cols')) === run.cols) return;
     fromLink();
   });
-  ready.then(() => { if (!fromLink()) showState('ready'); }, e => say(String(e.message || e)));
+  // A link's run is asked for at once, so that it starts the moment the core is ready.
+  const linked = fromLink();
+  ready.then(() => { if (!linked) showState('ready'); }, e => say(String(e.message || e)));
 
   // For scripts and tests: the files the keys save, as Blobs.
   window.virmal = {dumpBlob: async () => (await dumpBlob()).blob, logBlob, pictureBlob};

@@ -45,12 +45,7 @@ function flushSegment() {
   // segment's lines are read from its raw bytes, which then go.
   const bytes = raw.subarray(0, rawSize);
   const segment = {first: lines - rawLines(), lines: rawLines(), open: {bytes, starts: rawStarts, first: lines - rawLines()}};
-  // Straight from the raw bytes, which stay unchanged until it is done: a Blob of them first was one more copy.
-  const gzip = new CompressionStream('gzip');
-  const writer = gzip.writable.getWriter();
-  writer.write(bytes).catch(() => {});
-  writer.close().catch(() => {});
-  segment.blob = new Response(gzip.readable).blob();
+  segment.blob = compress(bytes);
   const room = raw, asked = epoch;
   segment.blob.then(() => {
     segment.open = null;
@@ -59,6 +54,89 @@ function flushSegment() {
   }, () => {});
   segments.push(segment);
   raw = newRaw(); rawSize = 0; rawStarts = [0];
+}
+
+// Gzipped straight from the bytes, which stay unchanged until it is done: a Blob of them first was one more copy.
+function gzip(bytes) {
+  const stream = new CompressionStream('gzip');
+  const writer = stream.writable.getWriter();
+  writer.write(bytes).catch(() => {});
+  writer.close().catch(() => {});
+  return new Response(stream.readable).blob();
+}
+
+// The compression runs on workers of their own, each given a copy of a
+// segment: here it held the thread for most of a big run, the tick worker's
+// pieces waited up to 0.9 s to be taken, and the tick worker made fresh
+// buffers for its pieces meanwhile; one worker compressed a 200 x 200 run's
+// log at about its ticks' pace, so the ticks neared the wait for it (bench/web/quick.mjs).
+// Each has at most kCopiesEach segments given at once, so that the copies stay
+// few; where a worker cannot start one, segments are compressed here.
+const kCompressors = 2, kCopiesEach = 2;
+function compressor() {
+  onmessage = async e => {
+    const {id, copy, size} = e.data;
+    let answer;
+    try {
+      answer = {id, blob: await gzip(copy.subarray(0, size))};
+    } catch (error) {
+      answer = {id, error: String(error && error.message || error)};
+    }
+    postMessage({...answer, copy}, [copy.buffer]);
+  };
+}
+let compressors = null;      // [{worker, given}], or [] where none could start
+const gzipQueue = [];         // {bytes, resolve, reject} not yet given, in order
+const gzipWaiting = new Map();
+let gzipAsked = 0;
+const spareCopies = [];
+function startCompressors() {
+  compressors = [];
+  if (typeof Worker !== 'function') return;
+  try {
+    const url = URL.createObjectURL(new Blob([`'use strict';\n${gzip}\n(${compressor})();`], {type: 'text/javascript'}));
+    for (let k = 0; k < kCompressors; ++k) {
+      const one = {worker: new Worker(url), given: 0};
+      one.worker.onmessage = e => {
+        const {id, blob, error, copy} = e.data;
+        --one.given;
+        if (spareCopies.length < kCompressors) spareCopies.push(copy);
+        const waiting = gzipWaiting.get(id);
+        gzipWaiting.delete(id);
+        if (error === undefined) waiting.resolve(blob); else waiting.reject(new Error(error));
+        giveSegments();
+      };
+      compressors.push(one);
+    }
+  } catch {
+    compressors = [];
+  }
+}
+function giveSegments() {
+  while (gzipQueue.length > 0) {
+    const one = compressors.reduce((a, b) => (b.given < a.given ? b : a));
+    if (one.given >= kCopiesEach) return;
+    const {bytes, resolve, reject} = gzipQueue.shift();
+    let copy = spareCopies.pop();
+    if (!copy || copy.byteLength < bytes.byteLength) copy = new Uint8Array(Math.max(kRoom, bytes.byteLength));
+    copy.set(bytes);
+    const id = ++gzipAsked;
+    gzipWaiting.set(id, {resolve, reject});
+    ++one.given;
+    one.worker.postMessage({id, copy, size: bytes.byteLength}, [copy.buffer]);
+  }
+}
+function compress(bytes) {
+  if (!compressors) startCompressors();
+  if (compressors.length === 0) return gzip(bytes);
+  return new Promise((resolve, reject) => {
+    gzipQueue.push({bytes, resolve, reject});
+    giveSegments();
+  });
+}
+// A new run: its segments not yet given are not compressed.
+function dropQueued() {
+  for (const {reject} of gzipQueue.splice(0)) reject(new Error('a new run'));
 }
 
 async function unpack(blob) {
@@ -138,8 +216,60 @@ async function findLines(text, from, to, most, asked) {
 
 // Each port: the tick worker's (its chunks, a new run and the requests for the
 // whole log, in its order) or the page's (the panel's lines and searches).
+// The tick worker's buffers for its log pieces (worker.js kLogPiece), made and
+// touched here while the run is being set up: this worker idles then, while on
+// the tick worker every buffer faulted in fresh, because the compression held
+// the spares back, cost a slice's ticks about 3 ms (bench/web/quick.mjs).
+const kPiece = 4 << 20, kEarlyPieces = 8;
+function sendEarlyPieces(port) {
+  for (let k = 0; k < kEarlyPieces; ++k) {
+    const buffer = new ArrayBuffer(kPiece);
+    new Uint8Array(buffer).fill(10);
+    port.postMessage({type: 'spare', buffer, pending}, [buffer]);
+  }
+}
+
+// The names' glyphs in the page's font, rendered once here, where nothing
+// waits on them, and blended into the pixels by the core (WebCanvas::SetGlyphs):
+// one fillText a name costs more than a 200 x 200 map's ticks when most cities
+// are capitals; made on the tick worker they held a link's first tick back by
+// about 20 ms (bench/web/quick.mjs). For each CP1251 byte a side x side mask of
+// its coverage, its top left at (1, 0), and its advance in 1/64 pixel.
+function sendGlyphs(port) {
+  const side = 16, font = '11px "MS Sans Serif", "DejaVu Sans", "Liberation Sans", sans-serif';
+  const codes = cp1251.decode(Uint8Array.from({length: 256}, (_, k) => k));
+  const x = new OffscreenCanvas(side * 16, side * 16).getContext('2d', {willReadFrequently: true});
+  x.font = font;
+  x.textBaseline = 'top';
+  x.fillStyle = '#000';
+  const advances = new Int32Array(256);
+  for (let b = 32; b < 256; ++b) {
+    advances[b] = Math.round(x.measureText(codes[b]).width * 64);
+    x.fillText(codes[b], (b % 16) * side + 1, Math.floor(b / 16) * side);
+  }
+  const data = x.getImageData(0, 0, side * 16, side * 16).data;
+  const masks = new Uint8Array(256 * side * side);
+  for (let b = 32; b < 256; ++b) {
+    const left = (b % 16) * side, top = Math.floor(b / 16) * side;
+    for (let gy = 0; gy < side; ++gy) {
+      for (let gx = 0; gx < side; ++gx) masks[(b * side + gy) * side + gx] = data[((top + gy) * side * 16 + left + gx) * 4 + 3];
+    }
+  }
+  port.postMessage({type: 'glyphs', masks, side, advances}, [masks.buffer, advances.buffer]);
+}
+
 onmessage = event => {
   const port = event.data.port;
+  if (event.data.ticks) {
+    try {
+      sendGlyphs(port);
+    } catch (error) {
+      // The pictures then come without names rather than not at all.
+      console.error('the names\' glyphs: ' + (error.message || error));
+      port.postMessage({type: 'glyphs', masks: new Uint8Array(0), side: 0, advances: new Int32Array(256)});
+    }
+    sendEarlyPieces(port);
+  }
   port.onmessage = async e => {
     const m = e.data;
     if (m.type === 'chunk') {
@@ -153,6 +283,7 @@ onmessage = event => {
       // Its bytes are kept: the buffer goes back to be filled again.
       port.postMessage({type: 'spare', buffer: m.bytes.buffer, pending}, [m.bytes.buffer]);
     } else if (m.type === 'reset') {
+      dropQueued();
       raw = newRaw(); rawSize = 0; rawStarts = [0]; segments = []; lines = 0; pending = 0; ++epoch;
       unpacked.clear();
     } else if (m.type === 'whole') {

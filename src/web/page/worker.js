@@ -2,7 +2,7 @@
 // The run's ticks, off the page's thread, so that the page answers keys and the
 // mouse while a big map runs at full pace. The page says what to do; this worker
 // runs slices of ticks through the core's run loop, draws the last tick of each
-// and sends it back as a bitmap with the tick, the state and the status line.
+// and sends its pixels back with the tick, the state and the status line.
 
 let core = null;   // the compiled module
 let run = 0;       // its run
@@ -10,77 +10,81 @@ let running = false;
 let target = null; // the tick a link's run pauses at; null: none
 let pace = 10;     // ticks a second; 0: as fast as possible
 let lastSlice = 0;
-let offscreen = null, ctx = null;
 const cp1251 = new TextDecoder('windows-1251');
-// Each byte's character, for the names' glyphs.
-const cp1251Codes = Array.from(cp1251.decode(Uint8Array.from({length: 256}, (_, k) => k)), ch => ch.charCodeAt(0));
 
-// The names' glyphs in the page's font, rendered once here and blended into the
-// pixels by the core (WebCanvas::SetGlyphs): one fillText a name costs more than
-// a 200 x 200 map's ticks when most cities are capitals.
-const kNameFont = '11px "MS Sans Serif", "DejaVu Sans", "Liberation Sans", sans-serif';
-const kGlyphSide = 16;
-let glyphs = null;  // {masks, advances}: where they lie in the core's memory
-function makeGlyphs() {
-  const side = kGlyphSide, atlas = new OffscreenCanvas(side * 16, side * 16);
-  const x = atlas.getContext('2d', {willReadFrequently: true});
-  x.font = kNameFont;
-  x.textBaseline = 'top';
-  x.fillStyle = '#000';
-  const advances = new Int32Array(256);
-  for (let b = 32; b < 256; ++b) {
-    const ch = String.fromCharCode(cp1251Codes[b]);
-    advances[b] = Math.round(x.measureText(ch).width * 64);
-    x.fillText(ch, (b % 16) * side + 1, Math.floor(b / 16) * side);
-  }
-  const data = x.getImageData(0, 0, side * 16, side * 16).data;
-  const masks = core._malloc(256 * side * side), advancesAt = core._malloc(256 * 4);
-  for (let b = 0; b < 256; ++b) {
-    const left = (b % 16) * side, top = Math.floor(b / 16) * side;
-    for (let gy = 0; gy < side; ++gy) {
-      for (let gx = 0; gx < side; ++gx) {
-        core.HEAPU8[masks + (b * side + gy) * side + gx] = b < 32 ? 0 : data[((top + gy) * side * 16 + left + gx) * 4 + 3];
-      }
-    }
-  }
+// The names' glyphs, rendered by the log's worker (logworker.js sendGlyphs)
+// while this one starts, and blended into the pixels by the core
+// (WebCanvas::SetGlyphs): as they came, then where they lie in the core's memory.
+let glyphsSent = null;  // {masks, side, advances}
+let glyphs = null;      // {masks, side, advances}: addresses
+let glyphsKept;
+const glyphsIn = new Promise(resolve => { glyphsKept = resolve; });
+function keepGlyphs() {
+  if (!core || !glyphsSent || glyphs) return;
+  const {masks, side, advances} = glyphsSent;
+  const masksAt = core._malloc(masks.byteLength), advancesAt = core._malloc(advances.byteLength);
+  core.HEAPU8.set(masks, masksAt);
   core.HEAP32.set(advances, advancesAt >> 2);
-  glyphs = {masks, advances: advancesAt};
+  glyphs = {masks: masksAt, side, advances: advancesAt};
+  if (run) core._virmal_set_glyphs(run, glyphs.masks, glyphs.side, glyphs.advances);
+  glyphsKept();
 }
 // A new run of the core, drawing the names with the glyphs.
 function newCoreRun() {
   const made = core._virmal_new();
-  if (glyphs) core._virmal_set_glyphs(made, glyphs.masks, kGlyphSide, glyphs.advances);
+  if (glyphs) core._virmal_set_glyphs(made, glyphs.masks, glyphs.side, glyphs.advances);
   return made;
 }
 
 // The log's bytes go to the log's own worker (logworker.js), which keeps them compressed.
 let logPort = null;
 
-// The bytes leave the core's memory in pieces of at most kLogPiece, each in a
-// buffer the log's worker hands back once it has kept them: a run reuses a few
-// buffers instead of faulting in a fresh one for every slice's megabytes
-// (bench/web: a copy into fresh buffers cost about a tenth of a run to a tick).
+// The bytes leave the core's memory as it writes them (ScriptSink), straight
+// into pieces of kLogPiece, each a buffer the log's worker hands back once it
+// has kept them: a run reuses a few buffers instead of faulting in a fresh one
+// for every slice's megabytes (bench/web: a copy into fresh buffers cost about
+// a tenth of a run to a tick). A piece goes when full and at each slice's end.
 const kLogPiece = 4 << 20;
-const kSpareLogBuffers = 4;
+// As many as the log's worker hands over at the start (logworker.js kEarlyPieces).
+const kSpareLogBuffers = 8;
 const spareLogBuffers = [];
-// The log's bytes not yet compressed, as the log's worker last told: above
+// The bytes not yet compressed, as the log's worker last told: above
 // kMostLogPending the ticks wait for it (bench/web: the tab's memory at tick 1000).
 const kMostLogPending = 128 << 20;
 let logPending = 0;
-function drainLog() {
-  const size = core._virmal_log_size(run);
-  if (size === 0) return;
-  const ptr = core._virmal_log_data(run);
-  for (let at = 0; at < size; at += kLogPiece) {
-    const count = Math.min(kLogPiece, size - at);
-    const bytes = new Uint8Array(spareLogBuffers.pop() || new ArrayBuffer(kLogPiece), 0, count);
-    bytes.set(core.HEAPU8.subarray(ptr + at, ptr + at + count));
-    logPort.postMessage({type: 'chunk', bytes}, [bytes.buffer]);
+let piece = null, pieceSize = 0;
+function sendPiece() {
+  logPort.postMessage({type: 'chunk', bytes: piece.subarray(0, pieceSize)}, [piece.buffer]);
+  piece = null;
+  pieceSize = 0;
+}
+// The core's sink (ScriptSink): the bytes kept, or -1 when no room could be made for any.
+function logOut(ptr, size) {
+  let at = 0;
+  try {
+    while (at < size) {
+      if (!piece) piece = new Uint8Array(spareLogBuffers.pop() || new ArrayBuffer(kLogPiece));
+      const count = Math.min(size - at, kLogPiece - pieceSize);
+      piece.set(core.HEAPU8.subarray(ptr + at, ptr + at + count), pieceSize);
+      pieceSize += count;
+      at += count;
+      if (pieceSize === kLogPiece) sendPiece();
+    }
+  } catch (e) {
+    return at > 0 ? at : -1;
   }
-  core._virmal_log_clear(run);
+  return size;
+}
+function drainLog() {
+  if (pieceSize > 0) sendPiece();
 }
 
-function resetLog() { logPort.postMessage({type: 'reset'}); logPending = 0; }
+// A new run's log: what the last run's may have left unsent is not its.
+function resetLog() {
+  pieceSize = 0;
+  logPort.postMessage({type: 'reset'});
+  logPending = 0;
+}
 
 function text(ptrOf) {
   const sizeAt = core._malloc(4);
@@ -159,6 +163,8 @@ function timeline() {
 let lastPicture = 0;
 const kPictureEveryMs = 250;
 function postFrame(light = false) {
+  // A picture waits for the names' glyphs, which come while the first ticks run.
+  if (!light && !glyphs) { glyphsIn.then(() => postFrame()); return; }
   const fresh = !light && core._virmal_render(run);
   if (fresh) lastPicture = performance.now();
   const w = core._virmal_width(run), h = core._virmal_height(run);
@@ -168,14 +174,11 @@ function postFrame(light = false) {
                    timeline: timeline(), linesShown: core._virmal_lines_shown(run)};
   if (wantCells) message.cells = cellBytes(world, rows, cols);
   if (fresh && w > 0 && h > 0) {
-    if (!offscreen || offscreen.width !== w || offscreen.height !== h) {
-      offscreen = new OffscreenCanvas(w, h);
-      ctx = offscreen.getContext('2d');
-    }
+    // The pixels themselves, put into the page's canvas by the page: a copy
+    // here costs the ticks less than putting them into a bitmap (bench/web/profile.mjs).
     const ptr = core._virmal_pixels(run);
-    ctx.putImageData(new ImageData(new Uint8ClampedArray(core.HEAPU8.buffer, ptr, w * h * 4), w, h), 0, 0);
-    message.bitmap = offscreen.transferToImageBitmap();
-    postMessage(message, [message.bitmap]);
+    message.picture = {pixels: core.HEAPU8.slice(ptr, ptr + w * h * 4), width: w, height: h};
+    postMessage(message, [message.picture.pixels.buffer]);
   } else {
     postMessage(message);
   }
@@ -227,8 +230,8 @@ function slice() {
 function newRun() {
   stop();
   target = null;
-  resetLog();
   if (run) core._virmal_delete(run);
+  resetLog();
   run = newCoreRun();
   pointsSent = 0;
 }
@@ -246,12 +249,14 @@ const handlers = {
     // The whole log comes back through the same port, after every chunk sent before the request.
     logPort.onmessage = e => {
       if (e.data.type === 'pending') { logPending = e.data.bytes; return; }
+      if (e.data.type === 'glyphs') { glyphsSent = e.data; keepGlyphs(); return; }
       if (e.data.type !== 'spare') { postMessage(e.data); return; }
       logPending = e.data.pending;
       if (spareLogBuffers.length < kSpareLogBuffers) spareLogBuffers.push(e.data.buffer);
     };
-    core = await VirmalCore({wasmBinary: m.wasm, onAbort: what => postMessage({type: 'error', message: 'the run stopped: ' + what})});
-    makeGlyphs();
+    core = await VirmalCore({wasmBinary: m.wasm, logOut, onAbort: what => postMessage({type: 'error', message: 'the run stopped: ' + what})});
+    keepGlyphs();
+    coreIsReady();
     postMessage({type: 'ready'});
   },
   start(m) {
@@ -353,8 +358,13 @@ const handlers = {
   },
 };
 
+// The page asks for its run before the core is ready (a link's, at once): the
+// asks wait for it, in their order.
+let coreIsReady;
+const coreReady = new Promise(resolve => { coreIsReady = resolve; });
 onmessage = async event => {
   try {
+    if (event.data.type !== 'init') await coreReady;
     await handlers[event.data.type](event.data);
   } catch (e) {
     postMessage({type: 'error', message: String(e && e.message || e), id: event.data.id});
