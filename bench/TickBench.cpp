@@ -19,6 +19,7 @@
 #include <string>
 
 #include "Opening.h"
+#include "TickPassByPass.h"
 #include "log/BackgroundLogWriter.h"
 #include "log/EventLog.h"
 #include "log/FileSink.h"
@@ -144,9 +145,8 @@ BENCHMARK(BM_TickShared)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()
 // clock's reads add a little to every pass; the ticks' own cost is BM_Tick's.
 void BM_TickPasses(benchmark::State& state) {
   constexpr int kSide = 200, kTicks = 200;
-  constexpr const char* kPasses[] = {"economy", "campaigns", "allegiances", "revolts", "negatives", "tally", "draw"};
   using Clock = std::chrono::steady_clock;
-  std::array<double, std::size(kPasses)> spent{};
+  std::array<double, std::size(bench::kTickPasses)> spent{};
   auto start = std::make_unique<World>();
   start->N = kSide;
   start->M = kSide;
@@ -162,35 +162,17 @@ void BM_TickPasses(benchmark::State& state) {
     for (int t = 0; t < kTicks; ++t) {
       std::size_t pass = 0;
       Clock::time_point last = Clock::now();
-      auto lap = [&] {
+      bench::TickPassByPass(*world, rng, log, [&] {
         const Clock::time_point now = Clock::now();
         spent[pass++] += std::chrono::duration<double, std::nano>(now - last).count();
         last = now;
-      };
-      RunEconomy(*world, rng);
-      lap();
-      for (int32_t i = 1; i <= world->N; ++i) {
-        ResolveCampaignsOnRow(*world, rng, log, i);
-        ClearSizes(*world, i, i);
-      }
-      lap();
-      ResolveAllegiances(*world);
-      lap();
-      CheckRevolts(*world, rng, log);
-      lap();
-      ClearNegativeWarriors(*world);
-      lap();
-      const Tally tally = TallyWorld(*world);
-      lap();
-      DrawMap(*world, nullptr);
-      ShowLeader(*world, tally, log, nullptr);
-      ++world->TicksDone;
-      log.Flush();
-      lap();
+      });
     }
   }
   const double cities = static_cast<double>(state.iterations()) * kTicks * kSide * kSide;
-  for (std::size_t p = 0; p < std::size(kPasses); ++p) state.counters[kPasses[p]] = spent[p] / cities;
+  for (std::size_t p = 0; p < std::size(bench::kTickPasses); ++p) {
+    state.counters[bench::kTickPasses[p]] = spent[p] / cities;
+  }
 }
 BENCHMARK(BM_TickPasses)->Unit(benchmark::kMillisecond);
 

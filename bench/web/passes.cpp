@@ -8,65 +8,36 @@
 #include <iterator>
 #include <memory>
 
-#include "combat/Combat.h"
-#include "driver/RunTick.h"
-#include "log/EventLog.h"
-#include "politics/Politics.h"
-#include "tick/Economy.h"
-#include "view/View.h"
+#include "../TickPassByPass.h"
 #include "world/GenerateWorld.h"
-#include "world/Tally.h"
 
 using namespace virmal;
 
 int main() {
   constexpr int kSide = 200, kTicks = 200;
-  constexpr const char* kPasses[] = {"economy", "campaigns", "allegiances", "revolts", "negatives", "tally", "draw"};
   using Clock = std::chrono::steady_clock;
-  auto start = std::make_unique<World>();
-  start->N = kSide;
-  start->M = kSide;
-  Rng startRng(1);
-  GenerateWorld(*start, startRng);
-  auto world = std::make_unique<World>(*start);
-  Rng rng = startRng;
+  auto world = std::make_unique<World>();
+  world->N = kSide;
+  world->M = kSide;
+  Rng rng(1);
+  GenerateWorld(*world, rng);
   EventLog log;
-  std::array<double, std::size(kPasses)> spent{};
+  std::array<double, std::size(bench::kTickPasses)> spent{};
   double stretch[4] = {};  // the economy over ticks 0-19, 20-49, 50-99, 100-199
   for (int t = 0; t < kTicks; ++t) {
     std::size_t pass = 0;
     Clock::time_point last = Clock::now();
-    auto lap = [&] {
+    bench::TickPassByPass(*world, rng, log, [&] {
       const Clock::time_point now = Clock::now();
-      spent[pass++] += std::chrono::duration<double, std::milli>(now - last).count();
+      const double ms = std::chrono::duration<double, std::milli>(now - last).count();
+      if (pass == 0) stretch[t < 20 ? 0 : t < 50 ? 1 : t < 100 ? 2 : 3] += ms;
+      spent[pass++] += ms;
       last = now;
-    };
-    RunEconomy(*world, rng);
-    const double before = spent[0];
-    lap();
-    stretch[t < 20 ? 0 : t < 50 ? 1 : t < 100 ? 2 : 3] += spent[0] - before;
-    for (int32_t i = 1; i <= world->N; ++i) {
-      ResolveCampaignsOnRow(*world, rng, log, i);
-      ClearSizes(*world, i, i);
-    }
-    lap();
-    ResolveAllegiances(*world);
-    lap();
-    CheckRevolts(*world, rng, log);
-    lap();
-    ClearNegativeWarriors(*world);
-    lap();
-    const Tally tally = TallyWorld(*world);
-    lap();
-    DrawMap(*world, nullptr);
-    ShowLeader(*world, tally, log, nullptr);
-    ++world->TicksDone;
-    log.Flush();
-    lap();
+    });
   }
   double total = 0;
-  for (std::size_t p = 0; p < std::size(kPasses); ++p) {
-    std::printf("%s %.0f ", kPasses[p], spent[p]);
+  for (std::size_t p = 0; p < std::size(bench::kTickPasses); ++p) {
+    std::printf("%s %.0f ", bench::kTickPasses[p], spent[p]);
     total += spent[p];
   }
   std::printf("total %.0f economy-by-ticks %.0f %.0f %.0f %.0f\n", total, stretch[0], stretch[1], stretch[2], stretch[3]);
