@@ -26,8 +26,8 @@ void RecruitWarriors(World& world, int32_t i, int32_t j) {
 void RecruitWarriors(World& world, int32_t i, int32_t j, int32_t gold, int32_t food) {
   Gostvo& city = world.Gos[i][j];
   const Gostvo& capital = world.CapitalOf(city);
-  const Real goldPrice = PerPercent<GoldPrice>(capital.TaxRate);
-  const Real foodPrice = PerPercent<FoodPrice>(capital.TaxRate);
+  const Divisor goldPrice = PerPercentDivisor<GoldPrice>(capital.TaxRate);
+  const Divisor foodPrice = PerPercentDivisor<FoodPrice>(capital.TaxRate);
 
   // Rounded to nearest, not down: a city may recruit one warrior more than it can pay for.
   const int64_t byGold = RoundQuotient(gold, goldPrice);
@@ -36,8 +36,8 @@ void RecruitWarriors(World& world, int32_t i, int32_t j, int32_t gold, int32_t f
   const int32_t recruits = best > 0 ? Low32(best) : 0;
 
   city.Warriors = WrapAdd(city.Warriors, recruits);
-  city.Gold = WrapSub(city.Gold, RoundProduct(goldPrice, recruits));
-  city.Food = WrapSub(city.Food, RoundProduct(foodPrice, recruits));
+  city.Gold = WrapSub(city.Gold, RoundProduct(goldPrice.value, recruits));
+  city.Food = WrapSub(city.Food, RoundProduct(foodPrice.value, recruits));
 }
 
 }  // namespace virmal

@@ -58,6 +58,16 @@ inline Real PerPercent(int64_t p) {
   return F(p);
 }
 
+// A price the passes divide by; see below.
+struct Divisor {
+  Real value;
+};
+template <Real (*F)(int64_t)>
+inline Divisor PerPercentDivisor(int64_t p) {
+  return {F(p)};
+}
+inline int64_t RoundQuotient(int32_t n, const Divisor& d) { return Round(static_cast<Real>(n) / d.value); }
+
 #else
 
 using Real = SoftExtended;
@@ -107,6 +117,28 @@ template <Real (*F)(int64_t)>
 inline Real PerPercent(int64_t p) {
   if (p >= 0 && p <= 100) return kPerPercent<F>[p];
   return F(p);
+}
+
+// A price the passes divide by, with its reciprocal in double precision,
+// tabulated beside the price, for the quotient's first reading.
+struct Divisor {
+  Real value;
+  double inverse;
+};
+template <Real (*F)(int64_t)>
+inline constexpr std::array<double, 101> kPerPercentInverse = [] {
+  std::array<double, 101> inverses{};
+  for (int p = 0; p <= 100; ++p) inverses[p] = SoftExtended::InverseOf(kPerPercent<F>[p]);
+  return inverses;
+}();
+template <Real (*F)(int64_t)>
+inline Divisor PerPercentDivisor(int64_t p) {
+  if (p >= 0 && p <= 100) return {kPerPercent<F>[p], kPerPercentInverse<F>[p]};
+  const Real value = F(p);
+  return {value, SoftExtended::InverseOf(value)};
+}
+inline int64_t RoundQuotient(int32_t n, const Divisor& d) {
+  return SoftExtended::NearestOfQuotient(n, d.value, d.inverse);
 }
 
 #endif

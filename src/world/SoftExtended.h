@@ -198,8 +198,9 @@ class SoftExtended {
   // from less; where it is not, the extended operation decides.
   //
   // The quotient is read from double precision, which the machine divides in:
-  // that result y is within |x| * 2^-51 of the exact x (the divisor cut to 53
-  // bits, one rounding), the extended result within |x| * 2^-64. When y lies
+  // that result y is within |x| * 2^-50 of the exact x (the divisor cut to 53
+  // bits, one rounding; or, given the divisor's reciprocal from InverseOf, two
+  // roundings), the extended result within |x| * 2^-64. When y lies
   // further than |y| * 2^-48 from every half, below 2^50, the two and x lie
   // between the same two halves, so they share their nearest integer. (0.5 -
   // |y - r| is exact but for 2^-54, which the margin covers from |y| = 1/4 up;
@@ -215,6 +216,25 @@ class SoftExtended {
 #else
     return (SoftExtended(n) / d).ToNearestInt64();
 #endif
+  }
+  // The same by a divisor whose InverseOf is at hand, as the passes' price
+  // tables keep it: a multiplication instead of a division (bench/web: a
+  // third of the quotient's time).
+  [[gnu::always_inline]] static int64_t NearestOfQuotient(int32_t n, SoftExtended d, double inverse) {
+#if VIRMAL_SOFT_HALVES
+    int64_t nearest;
+    if (PlainNearest(static_cast<double>(n) * inverse, nearest)) return nearest;
+    return SlowNearestOfQuotient(n, d);
+#else
+    static_cast<void>(inverse);
+    return (SoftExtended(n) / d).ToNearestInt64();
+#endif
+  }
+  // 1 / d in double precision, from d cut to 53 bits; NaN where that form
+  // does not hold d (0 gives an infinity): the quotient then always takes
+  // the extended division, which says what it met.
+  static constexpr double InverseOf(SoftExtended d) {
+    return d.FitsDouble() ? 1.0 / d.CutToDouble() : __builtin_nan("");
   }
   // The product's 96 bits are exact in two 32-bit products: P = a's
   // significand times |n|, the value P / 2^(63 - exp). Rounding P to 64 bits
@@ -346,10 +366,10 @@ class SoftExtended {
   }
 
   // Zero, or a normal double's exponent: what CutToDouble can hold.
-  [[gnu::always_inline]] bool FitsDouble() const { return static_cast<uint32_t>(exp_ + 1022) <= 2045; }
+  [[gnu::always_inline]] constexpr bool FitsDouble() const { return static_cast<uint32_t>(exp_ + 1022) <= 2045; }
   // The value with its significand cut to 53 bits: at most 2^-52 of it below
   // in magnitude. Zero, whose exponent field is 0, comes out as 0.
-  [[gnu::always_inline]] double CutToDouble() const {
+  [[gnu::always_inline]] constexpr double CutToDouble() const {
     const uint64_t nonzero = mant_ >> 63;
     const uint64_t bits = (static_cast<uint64_t>(neg_) << 63) |
                           ((static_cast<uint64_t>(exp_ + 1023) & (0 - nonzero)) << 52) |
