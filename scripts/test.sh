@@ -19,21 +19,21 @@ cd "$(dirname "$0")/.."
 
 # The stages in the order they run, and their times measured with
 # `CI=true bash .ci/run` from a fresh clone, minutes:seconds: on 2 cores
-# under `taskset` (each stage builds, then tests), and on 13 (the builds
+# under `taskset` (each stage builds, then tests), and on 15 (the builds
 # first, in two lanes; each stage's time is then its tests'). The 2-core run
-# used 40 minutes of CPU; the machine ran other work on its other cores.
+# used 46 minutes of CPU; the machine ran other work on its other cores.
 stages_table() {
   cat <<'EOF'
 stage    what it runs                                                     2 cores  15 cores
-builds   (8 cores or more) every configuration, in two lanes                   -      2:55
-layers   every include points down                                          0:02      0:02
-asan     AddressSanitizer + UBSan: build, the core and threaded suites      9:07      0:31
-tsan     ThreadSanitizer: build, the tests labelled threaded                3:57      0:39
-fuzz     20,000 runs of the dump loader's fuzzer                           0:56      0:47
-soft     software extended type forced: build, core and threaded           3:11      0:12
-release  the release build and every ctest test                             7:39      0:20
-aarch64  the static program cross-built, under qemu                         1:16      0:12
-total    (the 2-core run: 2,438 s user + 531 s system of CPU)             26:15      5:43
+builds   (8 cores or more) every configuration, in two lanes                   -      2:49
+layers   every include points down                                          0:01      0:02
+asan     AddressSanitizer + UBSan: build, the core and threaded suites      8:18      0:33
+tsan     ThreadSanitizer: build, the tests labelled threaded                3:56      0:38
+fuzz     20,000 runs of the dump loader's fuzzer                           0:54      0:58
+soft     software extended type forced: build, core and threaded           3:13      0:11
+release  the release build and every ctest test                             6:49      0:22
+aarch64  the static program cross-built, under qemu                         0:51      0:09
+total    (the 2-core run: 2,234 s user + 500 s system of CPU)             24:07      5:46
 EOF
 }
 
