@@ -197,29 +197,19 @@ class SoftExtended {
   // no wide multiply or divide, and the nearest integer is nearly always plain
   // from less; where it is not, the extended operation decides.
   //
-  // The quotient is read from double precision, which the machine divides in:
-  // that result y is within |x| * 2^-50 of the exact x (the divisor cut to 53
-  // bits, one rounding; or, given the divisor's reciprocal from InverseOf, two
-  // roundings), the extended result within |x| * 2^-64. When y lies
-  // further than |y| * 2^-48 from every half, below 2^50, the two and x lie
-  // between the same two halves, so they share their nearest integer. (0.5 -
-  // |y - r| is exact but for 2^-54, which the margin covers from |y| = 1/4 up;
-  // below that the nearest half is 1/4 away.) The extended division decides
-  // 1.5 times in a hundred in a run, as prices in hundredths put many
-  // quotients within a few units of 2^-63 of a half. (bench/web: the
-  // recruits' two quotients took a quarter of the page's run.)
-  [[gnu::always_inline]] static int64_t NearestOfQuotient(int32_t n, SoftExtended d) {
-#if VIRMAL_SOFT_HALVES
-    int64_t nearest;
-    if (d.FitsDouble() && PlainNearest(static_cast<double>(n) / d.CutToDouble(), nearest)) return nearest;
-    return SlowNearestOfQuotient(n, d);
-#else
-    return (SoftExtended(n) / d).ToNearestInt64();
-#endif
-  }
-  // The same by a divisor whose InverseOf is at hand, as the passes' price
-  // tables keep it: a multiplication instead of a division (bench/web: a
-  // third of the quotient's time).
+  // The quotient is read from double precision, as n times d's reciprocal
+  // there (InverseOf): that result y is within |x| * 2^-50 of the exact x (d
+  // cut to 53 bits, two roundings), the extended result within |x| * 2^-64.
+  // When y lies further than |y| * 2^-48 from every half, below 2^50, the two
+  // and x lie between the same two halves, so they share their nearest
+  // integer. (0.5 - |y - r| is exact but for 2^-54, which the margin covers
+  // from |y| = 1/4 up; below that the nearest half is 1/4 away.) The extended
+  // division decides 1.5 times in a hundred in a run, as prices in hundredths
+  // put many quotients within a few units of 2^-63 of a half. A divisor used
+  // again keeps its reciprocal, as the passes' price tables do: a
+  // multiplication instead of a division. (bench/web: the recruits' two
+  // quotients took a quarter of the page's run; the reciprocal took a third
+  // off the quotient's time.)
   [[gnu::always_inline]] static int64_t NearestOfQuotient(int32_t n, SoftExtended d, double inverse) {
 #if VIRMAL_SOFT_HALVES
     int64_t nearest;
@@ -227,6 +217,13 @@ class SoftExtended {
     return SlowNearestOfQuotient(n, d);
 #else
     static_cast<void>(inverse);
+    return (SoftExtended(n) / d).ToNearestInt64();
+#endif
+  }
+  [[gnu::always_inline]] static int64_t NearestOfQuotient(int32_t n, SoftExtended d) {
+#if VIRMAL_SOFT_HALVES
+    return NearestOfQuotient(n, d, InverseOf(d));
+#else
     return (SoftExtended(n) / d).ToNearestInt64();
 #endif
   }

@@ -407,13 +407,11 @@ TEST_P(FusedRounding, GivesTheOperationThenFistp) {
     for (int k = 0; k < row.count; ++k) {
       const auto [n, a] = row.make(g, quotient);
       const int64_t x87 = Nearest(quotient ? static_cast<X87>(n) / a : a * static_cast<X87>(n));
-      const SoftExtended b = ToSoft(a);
-      const int64_t soft = quotient ? SoftExtended::NearestOfQuotient(n, b) : SoftExtended::NearestOfProduct(b, n);
-      // The quotient also by the divisor's reciprocal, as the price tables keep it.
-      const int64_t byInverse = quotient ? SoftExtended::NearestOfQuotient(n, b, SoftExtended::InverseOf(b)) : soft;
-      if ((x87 != soft || x87 != byInverse) && ++differing <= 5) {
+      const int64_t soft = quotient ? SoftExtended::NearestOfQuotient(n, ToSoft(a))
+                                    : SoftExtended::NearestOfProduct(ToSoft(a), n);
+      if (x87 != soft && ++differing <= 5) {
         described += std::to_string(n) + (quotient ? " / " : " * ") + Show(a) + ": x87 " + std::to_string(x87) +
-                     ", soft " + std::to_string(soft) + ", by the reciprocal " + std::to_string(byInverse) + "\n";
+                     ", soft " + std::to_string(soft) + "\n";
       }
     }
     EXPECT_EQ(differing, 0) << (quotient ? "quotients" : "products") << ":\n" << described;
@@ -426,8 +424,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FusedRounding, ::testing::ValuesIn(kFusedRows),
 TEST(FusedRounding, RefusesADivisionByZero) {
   EXPECT_THROW(SoftExtended::NearestOfQuotient(7, SoftExtended()), std::range_error);
   EXPECT_THROW(SoftExtended::NearestOfQuotient(0, -SoftExtended()), std::range_error);
-  EXPECT_THROW(SoftExtended::NearestOfQuotient(7, SoftExtended(), SoftExtended::InverseOf(SoftExtended())),
-               std::range_error);
 }
 
 TEST(SoftExtendedConstants, AreTheX87sLiterals) {
